@@ -1,0 +1,250 @@
+#include "verify/DiscVerifier.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "archive/StreamFormat.h"
+#include "disc/ImageChecksum.h"
+#include "disc/ImageFileName.h"
+#include "disc/ImageFileSystem.h"
+#include "extract/StoredPath.h"
+#include "restore/BackupCatalog.h"
+
+namespace corvane {
+
+namespace {
+
+bool EndsWith(std::string_view name, std::string_view ending) {
+    if (name.size() <= ending.size()) return false;
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        char c = name[name.size() - ending.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ending[i]) return false;
+    }
+    return true;
+}
+
+// The backup files in a disc's root, by name.
+struct DiscContents {
+    std::vector<std::string> streams;
+    std::vector<std::string> catalogues;
+    std::uint64_t streamBytes = 0;
+};
+
+Status ListDisc(FileSystem& files, const std::string& root, DiscContents& contents) {
+    std::vector<FolderEntry> entries;
+    Status s = files.ListFolder(root, entries);
+    if (!s.ok()) return s;
+    for (const FolderEntry& entry : entries) {
+        if (!entry.info.isFile()) continue;
+        if (EndsWith(entry.name, ".cvn")) {
+            contents.streams.push_back(entry.name);
+            contents.streamBytes += entry.info.size;
+        } else if (EndsWith(entry.name, ".catalog")) {
+            contents.catalogues.push_back(entry.name);
+        }
+    }
+    std::sort(contents.streams.begin(), contents.streams.end());
+    std::sort(contents.catalogues.begin(), contents.catalogues.end());
+    return Status::Ok();
+}
+
+// The disc's own catalogue, when one reads whole; each one that does not is damage.
+bool LoadOwnCatalogue(FileSystem& files, const std::string& root, const DiscContents& contents,
+                      LoadedCatalogue& catalogue, std::vector<DiscDamage>& damage) {
+    for (const std::string& name : contents.catalogues) {
+        Status s = LoadCatalogue(files, PathUnder(root, name), catalogue);
+        if (s.ok()) return true;
+        damage.push_back({"", name, s.message()});
+    }
+    return false;
+}
+
+// Disc images, mounted discs and folders of stream files among the places.
+void FindDiscs(FileSystem& files, const std::vector<std::string>& places, std::vector<std::string>& discs,
+               std::vector<std::string>& skipped) {
+    for (const std::string& place : places) {
+        if (HasImageName(place)) {  // an image that cannot be read is a damaged disc, not skipped
+            discs.push_back(place);
+            continue;
+        }
+        std::vector<FolderEntry> entries;
+        Status s = files.ListFolder(place, entries);
+        if (!s.ok()) {
+            skipped.push_back(ShownStoredText(place) + " was skipped: " + s.message());
+            continue;
+        }
+        bool holdsBackup = false;
+        std::vector<std::string> images;
+        for (const FolderEntry& entry : entries) {
+            if (HasImageName(entry.name)) images.push_back(PathUnder(place, entry.name));
+            holdsBackup = holdsBackup || (entry.info.isFile() && (EndsWith(entry.name, ".cvn") || EndsWith(entry.name, ".catalog")));
+        }
+        std::sort(images.begin(), images.end());
+        if (holdsBackup) discs.push_back(place);
+        discs.insert(discs.end(), images.begin(), images.end());
+        if (!holdsBackup && images.empty())
+            skipped.push_back(ShownStoredText(place) + " was skipped: it holds no backup discs");
+    }
+}
+
+DiscReport CheckDisc(FileSystem& files, const std::string& root, const DiscContents& contents,
+                     const LoadedCatalogue* own, const LoadedCatalogue* reference, KeyRing* keys,
+                     const VerifyProgress& progress) {
+    DiscReport report;
+    report.place = root;
+    const LoadedCatalogue* against = own ? own : reference;
+    report.backupName = against ? against->backup.name : DiscBackupName(contents.streams);
+    if (contents.streams.empty() && !against) report.backupName.clear();
+    if (own) {
+        report.disc = own->backup.discs;
+        report.checkedAs = "against its catalogue";
+    } else if (against) {
+        for (const std::string& name : contents.streams)
+            if (const CataloguedStream* entry = against->Find(name)) {
+                report.disc = entry->stream.disc;
+                break;
+            }
+        report.checkedAs = "against the catalogue of disc " + std::to_string(against->backup.discs);
+    } else {
+        report.checkedAs = "without a catalogue: the layout is whole and every chunk decodes";
+    }
+    if (progress.startDisc) progress.startDisc(root, contents.streamBytes);
+    std::set<std::string> present;
+    for (const std::string& name : contents.streams) {
+        present.insert(name);
+        const CataloguedStream* expected = against ? against->Find(name) : nullptr;
+        if (against && !expected) report.damage.push_back({name, "", "is not in the catalogue"});
+        else if (expected && report.disc && expected->stream.disc != report.disc)
+            report.damage.push_back({name, "", "the catalogue places it on disc " + std::to_string(expected->stream.disc)});
+        StreamVerdict verdict = CheckStream(files, PathUnder(root, name), expected, keys, progress);
+        ++report.streams;
+        report.files += verdict.files;
+        for (StreamDamage& damage : verdict.damage)
+            report.damage.push_back({name, std::move(damage.file), std::move(damage.why)});
+        if (verdict.locked)
+            report.notes.push_back(name + " is encrypted: without its password only " +
+                                   (expected ? "its checksum and header were" : "its header was") +
+                                   " checked, not its chunks");
+        if (progress.Cancelled()) return report;
+    }
+    if (against && report.disc)
+        for (const CataloguedStream& entry : against->streams)
+            if (entry.stream.disc == report.disc && !present.count(entry.stream.name))
+                report.damage.push_back({entry.stream.name, "", "is in the catalogue but not on the disc"});
+    if (contents.streams.empty() && !against)
+        report.damage.push_back({"", "", "it holds no backup streams"});
+    return report;
+}
+
+// The set of one backup: the discs its newest catalogue describes, or without one, the gaps in
+// its stream numbers.
+SetReport CheckSet(const std::string& backupName, const LoadedCatalogue* newest,
+                   const std::vector<DiscReport>& discs, const std::vector<BackupStream>& streams) {
+    SetReport set;
+    set.backupName = backupName;
+    if (!newest) {
+        set.problems = MissingStreamMessages(streams);
+        return set;
+    }
+    set.discs = newest->backup.discs;
+    std::set<std::uint32_t> present;
+    for (const DiscReport& disc : discs)
+        if (disc.backupName == backupName) present.insert(disc.disc);
+    for (std::uint32_t number = 1; number <= set.discs; ++number)
+        if (!present.count(number)) set.missing.push_back(number);
+    return set;
+}
+
+}  // namespace
+
+bool VerifyReport::good() const {
+    return skipped.empty() && !discs.empty() &&
+           std::all_of(discs.begin(), discs.end(), [](const DiscReport& d) { return d.good(); }) &&
+           std::all_of(sets.begin(), sets.end(), [](const SetReport& s) { return s.complete(); });
+}
+
+DiscReport VerifyDisc(FileSystem& files, const std::string& discRoot, const LoadedCatalogue* reference,
+                      KeyRing* keys, const VerifyProgress& progress) {
+    std::vector<DiscDamage> damage;
+    std::string imageChecksum;
+    FileInfo info;
+    if (HasImageName(discRoot) && DefaultFileSystem().Stat(discRoot, info).ok() && info.isFile()) {
+        if (progress.startDisc) progress.startDisc(discRoot, 0);  // the MD5 check reads the whole image
+        bool recorded = false;
+        Status s = CheckImageChecksum(discRoot, recorded);
+        if (!s.ok()) damage.push_back({"", "", "the image's MD5 check fails: " + s.message()});
+        else imageChecksum = recorded ? "matches" : "none recorded";
+    }
+    DiscContents contents;
+    Status s = ListDisc(files, discRoot, contents);
+    if (!s.ok()) {
+        DiscReport report;
+        report.place = discRoot;
+        report.damage = std::move(damage);
+        report.damage.push_back({"", "", "it cannot be read: " + s.message()});
+        return report;
+    }
+    LoadedCatalogue own;
+    const bool ownRead = LoadOwnCatalogue(files, discRoot, contents, own, damage);
+    DiscReport report = CheckDisc(files, discRoot, contents, ownRead ? &own : nullptr, reference, keys, progress);
+    report.damage.insert(report.damage.begin(), damage.begin(), damage.end());
+    report.imageChecksum = imageChecksum;
+    return report;
+}
+
+VerifyReport VerifyPlaces(FileSystem& files, const std::vector<std::string>& places, KeyRing* keys,
+                          const VerifyProgress& progress) {
+    VerifyReport report;
+    std::vector<std::string> roots;
+    FindDiscs(files, places, roots, report.skipped);
+
+    // The newest catalogue of each backup stands in for a disc's own when that one is damaged,
+    // and tells which discs the set has.
+    std::map<std::string, LoadedCatalogue> newest;
+    std::vector<BackupStream> streams;  // for sets without a catalogue
+    std::set<std::string> backups;
+    for (const std::string& root : roots) {
+        DiscContents contents;
+        if (!ListDisc(files, root, contents).ok()) continue;
+        LoadedCatalogue catalogue;
+        std::vector<DiscDamage> ignored;
+        if (LoadOwnCatalogue(files, root, contents, catalogue, ignored)) {
+            backups.insert(catalogue.backup.name);
+            LoadedCatalogue& kept = newest[catalogue.backup.name];
+            if (catalogue.backup.discs > kept.backup.discs) kept = std::move(catalogue);
+        }
+        for (const std::string& name : contents.streams) {
+            BackupStream stream;
+            StreamNameParts parts;
+            if (!ParseStreamName(name, parts)) continue;
+            stream.path = PathUnder(root, name);
+            stream.label = parts.label;
+            stream.timeStamp = parts.timeStamp;
+            stream.sequence = parts.sequence;
+            backups.insert(parts.label + " " + parts.timeStamp);
+            streams.push_back(std::move(stream));
+        }
+    }
+    for (const std::string& root : roots) {
+        DiscContents contents;
+        std::string backupName;
+        if (ListDisc(files, root, contents).ok()) backupName = DiscBackupName(contents.streams);
+        auto found = newest.find(backupName);
+        report.discs.push_back(
+            VerifyDisc(files, root, found == newest.end() ? nullptr : &found->second, keys, progress));
+        if (progress.Cancelled()) return report;
+    }
+    for (const std::string& backup : backups) {
+        std::vector<BackupStream> own;
+        for (const BackupStream& stream : streams)
+            if (stream.label + " " + stream.timeStamp == backup) own.push_back(stream);
+        auto found = newest.find(backup);
+        report.sets.push_back(CheckSet(backup, found == newest.end() ? nullptr : &found->second, report.discs, own));
+    }
+    return report;
+}
+
+}  // namespace corvane
