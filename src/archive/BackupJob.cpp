@@ -79,9 +79,8 @@ struct DiscSession {
 namespace {
 
 // Counts the files below the folder into host.fileCount and returns their bytes.
-std::uint64_t MeasureFiles(BackupHost& host, const std::string& folderPath) {
-    std::vector<FolderEntry> entries;
-    if (!host.files->ListFolder(folderPath, entries).ok()) return 0;
+std::uint64_t MeasureFiles(BackupHost& host, const SourceFolders& folders, const std::string& folderPath,
+                           const std::vector<FolderEntry>& entries) {
     std::uint64_t bytes = 0;
     std::vector<std::string> subFolders;
     const std::string prefix = folderPath.empty() || folderPath.back() == '/' ? folderPath : folderPath + "/";
@@ -93,15 +92,27 @@ std::uint64_t MeasureFiles(BackupHost& host, const std::string& folderPath) {
             bytes += entry.info.size;
         }
     }
-    for (const auto& sub : subFolders) bytes += MeasureFiles(host, sub);
+    std::vector<FolderEntry> below;
+    for (const auto& sub : subFolders)
+        if (!folders.IsOwn(sub) && host.files->ListSourceFolder(sub, folders.root(), below).ok())
+            bytes += MeasureFiles(host, folders, sub, below);
     return bytes;
 }
 
 }  // namespace
 
-void MeasureFolder(BackupHost& host, const std::string& folderPath) {
+Status MeasureSource(BackupHost& host, const SourceFolders& folders) {
+    const std::string& root = folders.root();
+    std::vector<FolderEntry> entries;
+    if (Status listed = host.files->ListSourceFolder(root, root, entries); !listed.ok())
+        return Status(listed.code(), "The source " + root + " cannot be read: " + listed.message());
+    std::erase_if(entries, [&](const FolderEntry& entry) {
+        return entry.info.isFolder() && folders.IsOwn(root + (root.back() == '/' ? "" : "/") + entry.name);
+    });
+    if (entries.empty()) return Status(Status::Code::NotFound, "There is nothing to back up: " + root + " is empty.");
     // Summed in bytes and converted once: many small files add up.
-    host.totalKB += static_cast<double>(MeasureFiles(host, folderPath)) / 1024.0;
+    host.totalKB += static_cast<double>(MeasureFiles(host, folders, root, entries)) / 1024.0;
+    return Status::Ok();
 }
 
 BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) {
@@ -190,7 +201,15 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
         host.leftOut.clear();
         host.changedWhileRead = 0;
         host.namesAsOne.clear();
-        MeasureFolder(host, source->root);
+        host.passedOver.clear();
+        // The recorder's staging folder holds the images, and the staging folder this job's files.
+        const SourceFolders folders(source->root, {disc.recorder->StagingFolder(), host.tempFolder.path()});
+        // Nothing is asked, and no disc used, for a source that cannot be read or holds nothing.
+        if (Status measured = MeasureSource(host, folders); !measured.ok()) {
+            host.failure = measured.message();
+            Tell(host, host.failure.c_str());
+            return failed();
+        }
         host.ShowProgress();
 
         if (host.Ask({Confirmation(host.totalKB), MessageIcon::Question, MessageButtons::YesNo}) !=
@@ -226,9 +245,9 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
         // The catalogue's records wait in the staging folder; in memory if it cannot be made.
         SetCatalogueWriter catalogue(backupName, startTime,
                                      host.tempFolder.Create().ok() ? host.tempFolder.path() : std::string());
-        ArchiveContext context{host,       *disc.joliet, *disc.master, disc.recorder, source->root,
-                               backupName, 0,            pipeline,     catalogue,     false,
-                               1,          key};
+        ArchiveContext context{host,    *disc.joliet, *disc.master, disc.recorder, source->root, folders,
+                               backupName, 0,       pipeline,     catalogue,    false,         1,
+                               key};
         if (!host.cancelRequested) ArchiveFolder(context, source->root);
         if (context.failed) return failed();
         if (host.cancelRequested) return end();

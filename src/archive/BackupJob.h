@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "archive/SourceFolders.h"
 #include "backup/BackupHost.h"
 #include "disc/DiscMaster.h"
 
@@ -30,8 +31,9 @@ enum class BackupOutcome {
 
 BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services);
 
-// Counts the files below a folder and their size in kilobytes (their bytes summed, then
-// converted), into host.fileCount and host.totalKB.
-void MeasureFolder(BackupHost& host, const std::string& folderPath);
+// Counts the files of the source as its backup will find them, and their size in kilobytes
+// (their bytes summed, then converted), into host.fileCount and host.totalKB. Fails, naming the
+// source, when its root cannot be listed or holds nothing to back up.
+Status MeasureSource(BackupHost& host, const SourceFolders& folders);
 
 }  // namespace corvane

@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::size_t kReadBlock = 16 * kPieceSize;  // pieces are read and compressed in batches
 
+constexpr const char* kOwnFolderPassedOver = "passed over, it holds this program's discs and working files";
+
 class WaitCursor {
 public:
     explicit WaitCursor(BackupHost& host) : host_(host) { host_.BeginWaitCursor(); }
@@ -36,6 +38,11 @@ bool Cancelled(const BackupHost& host) { return host.cancelRequested.load() != 0
 // The line is shown on terminals too: a name's control characters become '?'.
 void LeaveOut(BackupHost& host, const std::string& path, const std::string& reason) {
     host.leftOut.push_back(ShownStoredText(path + ": " + reason));
+}
+
+// The line is shown on terminals too, as LeaveOut's.
+void PassOver(BackupHost& host, const std::string& path, const std::string& reason) {
+    host.passedOver.push_back(ShownStoredText(path + ": " + reason));
 }
 
 // Why an entry cannot be stored, or empty when it can: the stream format separates folders
@@ -418,6 +425,10 @@ void SubmitStream(ArchiveContext& c, Recycler<Batch>& batches, const std::string
     for (const auto& entry : entries) {
         if (!stream->staging.ok() || Cancelled(host)) break;
         const std::string path = JoinPath(folderPath, entry.name);
+        if (entry.info.isFolder() && c.folders.IsOwn(path)) {
+            c.pipeline.Then([&host, path] { PassOver(host, path, kOwnFolderPassedOver); });
+            continue;
+        }
         // Anything but a folder goes to ArchiveFile: opening it as a source says why a link,
         // a FIFO, a socket or a device is left out.
         if (std::string why = UnstorableName(c, path, entry); !why.empty()) {
@@ -450,7 +461,13 @@ void ArchiveTree(ArchiveContext& c, Recycler<Batch>& batches, const std::string&
     c.pipeline.Then([&host, folderPath] { host.SetStatus(folderPath); });
 
     std::vector<FolderEntry> entries;
-    Status listed = host.files->ListFolder(folderPath, entries);
+    Status listed = host.files->ListSourceFolder(folderPath, c.sourceRoot, entries);
+    if (!listed.ok() && c.folders.IsHousekeeping(folderPath)) {
+        c.pipeline.Then([&host, folderPath] {
+            PassOver(host, folderPath, "passed over, a housekeeping folder of the file system that cannot be read");
+        });
+        return;
+    }
     if (!listed.ok()) {
         c.pipeline.Then([&host, folderPath, listed] { LeaveOut(host, folderPath, listed.message()); });
         return;

@@ -9,6 +9,7 @@
 #include "archive/BackupKey.h"
 #include "archive/ChunkPipeline.h"
 #include "archive/SetCatalogueWriter.h"
+#include "archive/SourceFolders.h"
 #include "backup/BackupHost.h"
 #include "disc/DiscMaster.h"
 
@@ -20,6 +21,7 @@ struct ArchiveContext {
     IDiscMaster& discMaster;
     std::shared_ptr<IDiscRecorder> recorder;
     std::string sourceRoot;  // the drive's mount point; stored paths are relative to it
+    const SourceFolders& folders;  // which of its folders are passed over
     std::string backupName;
     int sequence = 0;  // the next stream's number; runs on across discs
     ChunkPipeline& pipeline;  // compresses on every core while earlier streams are written
@@ -33,7 +35,7 @@ struct ArchiveContext {
 // Archives folderPath (the source root or a folder below it) and everything under it.
 // Sets host.cancelRequested when the job has to stop, and context.failed too when a failure
 // rather than the user stops it; files and folders it had to leave out are added to
-// host.leftOut.
+// host.leftOut, folders passed over to host.passedOver.
 void ArchiveFolder(ArchiveContext& context, const std::string& folderPath);
 
 // Adds the catalogue of discs 1 to context.disc to the disc being filled, as the last file

@@ -80,6 +80,10 @@ public:
     // What the job had to leave out, one line each ("path: reason"), reported at its end;
     // files stored as read although they changed while being read are listed here too.
     std::vector<std::string> leftOut;
+    // Folders the job passed over on purpose, one line each ("path: why"): the program's own
+    // folders inside the source, and housekeeping folders of its file system that cannot be
+    // read. Told once, quietly: they do not make the backup incomplete.
+    std::vector<std::string> passedOver;
     // How many of the leftOut lines are files that changed while they were read.
     std::size_t changedWhileRead = 0;
     // Folders holding names that a restore gives one local name, one line each

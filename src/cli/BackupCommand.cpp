@@ -154,6 +154,7 @@ int RunBackupCommand(const std::vector<std::string>& args) {
         for (const auto& name : IsoFilesIn(*imageFolder))
             if (!imagesBefore.count(name)) terminal.Say("Wrote " + (std::filesystem::path(*imageFolder) / name).string());
     }
+    for (const auto& line : host.passedOver) terminal.Say("Not backed up: " + line);
     terminal.Say(std::to_string(host.filesDone) + " files; read " + FormatCount(host.bytesRead) + ", stored " +
                  FormatCount(host.bytesWritten));
     switch (outcome) {

@@ -62,12 +62,18 @@ public:
     virtual Status OpenRead(const std::string& path, std::unique_ptr<File>& file) = 0;
     // Opens a file of a backup source (the folder root and everything below it) for reading,
     // only when it is a regular file: never a FIFO, socket or device, and without waiting on
-    // one swapped in after the folder was listed. A link is followed only to a regular file
-    // inside root, and the file at its end is opened without following a link again; a link
-    // that leads outside root, to a folder or nowhere is refused. The message of a refusal says
+    // one swapped in after the folder was listed. Its folders are reached from root as
+    // ListSourceFolder reaches them. A link is followed only to a regular file inside root, and
+    // the file at its end is reached and opened without following a link again; a link that
+    // leads outside root, to a folder or nowhere is refused. The message of a refusal says
     // why ("it is a link that leads outside the source"). File systems that hold no sources
     // answer NotImplemented.
     virtual Status OpenSource(const std::string& path, const std::string& root, std::unique_ptr<File>& file);
+    // Lists a folder of a backup source: root or a folder below it, reached from root one folder
+    // at a time without following a link below root, so a folder swapped for a link is refused
+    // ("it is a link now"), not followed out of the source. As ListFolder otherwise. File
+    // systems that hold no sources answer NotImplemented.
+    virtual Status ListSourceFolder(const std::string& path, const std::string& root, std::vector<FolderEntry>& entries);
     // Creates the file, or empties it when it exists.
     virtual Status OpenWrite(const std::string& path, std::unique_ptr<File>& file) = 0;
     // Entries in the order the file system lists them, without "." and "..".
@@ -109,6 +115,7 @@ public:
     Status OpenSource(const std::string& path, const std::string& root, std::unique_ptr<File>& file) override;
     Status OpenWrite(const std::string& path, std::unique_ptr<File>& file) override;
     Status ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
+    Status ListSourceFolder(const std::string& path, const std::string& root, std::vector<FolderEntry>& entries) override;
     Status Stat(const std::string& path, FileInfo& info) override;
     bool SameEntry(const std::string& a, const std::string& b) override;
     Status CreateFolder(const std::string& path) override;

@@ -34,6 +34,10 @@ Status FileSystem::OpenSource(const std::string& path, const std::string&, std::
     return Status(Status::Code::NotImplemented, "Cannot read " + path + " as a backup source");
 }
 
+Status FileSystem::ListSourceFolder(const std::string& path, const std::string&, std::vector<FolderEntry>&) {
+    return Status(Status::Code::NotImplemented, "Cannot list " + path + " as a backup source");
+}
+
 bool FileSystem::SameEntry(const std::string& a, const std::string& b) {
     FileInfo atA, atB;
     if (!Stat(a, atA).ok() || !Stat(b, atB).ok()) return false;
@@ -199,9 +203,10 @@ bool IsInside(const std::string& path, const std::string& folder) {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-// Where the link at path leads, when it leads to a regular file inside root.
-Status FollowSourceLink(const std::string& path, const std::string& root, std::string& target) {
-    std::string realRoot;
+// Where the link at path leads, when it leads to a regular file inside root: the target's path
+// relative to root's real path.
+Status FollowSourceLink(const std::string& path, const std::string& root, std::string& relative) {
+    std::string realRoot, target;
     if (int error = RealPath(root, realRoot)) return Status::FromErrno(error, "Cannot resolve " + root);
     if (int error = RealPath(path, target)) {
         if (error == ENOENT) return NotRegular("a link that leads nowhere");
@@ -209,10 +214,17 @@ Status FollowSourceLink(const std::string& path, const std::string& root, std::s
         return Status::FromErrno(error, "Cannot follow the link " + path);
     }
     if (!IsInside(target, realRoot)) return Status(Status::Code::AccessDenied, "it is a link that leads outside the source");
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return Status::FromErrno(errno, "Cannot examine " + target);
-    if (!S_ISREG(st.st_mode)) return NotRegular("a link to " + KindOf(st.st_mode));
+    relative = target.substr(realRoot == "/" ? 1 : realRoot.size() + 1);
     return Status::Ok();
+}
+
+// The part of path below root ("" for root itself), when path is root or inside it.
+bool RelativeToRoot(const std::string& path, const std::string& root, std::string& relative) {
+    if (path.compare(0, root.size(), root) != 0) return false;
+    if (path.size() > root.size() && !root.empty() && root.back() != '/' && path[root.size()] != '/') return false;
+    const std::size_t start = path.find_first_not_of('/', root.size());
+    relative = start == std::string::npos ? std::string() : path.substr(start);
+    return true;
 }
 
 std::string Below(const std::string& top, std::string_view relative) {
@@ -259,6 +271,54 @@ std::vector<std::string> StepsOf(std::string_view relative) {
     return steps;
 }
 
+// Opens the folder steps (relative to root, a folder of a backup source) from root one step at a
+// time, with lastFlags for the last one (O_PATH or O_RDONLY). Root itself may be reached through
+// links; no step below it is followed when it is a link, so a folder swapped for a link while
+// the backup runs is never followed out of the source. path names in messages the folder, or
+// the file in it (then the folder is "inside" what was replaced).
+Status OpenSourceFolder(const std::string& root, const std::vector<std::string>& steps, const std::string& path,
+                        int lastFlags, int& folder) {
+    const bool forFile = lastFlags == O_PATH;
+    int fd = ::open(root.c_str(), (steps.empty() ? lastFlags : O_PATH) | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Status::FromErrno(errno, "Cannot open folder " + (steps.empty() ? path : root));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const bool last = i + 1 == steps.size();
+        const bool itself = last && !forFile;
+        const int next = ::openat(fd, steps[i].c_str(), (last ? lastFlags : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int error = errno;
+            struct stat st {};
+            const bool link = ::fstatat(fd, steps[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            ::close(fd);
+            if (link && itself) return NotRegular("a link now (it was replaced while the backup ran)");
+            if (link) return NotRegular("inside " + steps[i] + ", which is a link now (it was replaced while the backup ran)");
+            if (error == ENOTDIR && itself) return NotRegular("no longer a folder (it was replaced while the backup ran)");
+            return Status::FromErrno(error, "Cannot open folder " + path);
+        }
+        ::close(fd);
+        fd = next;
+    }
+    folder = fd;
+    return Status::Ok();
+}
+
+// Lists the open folder dir; path names it and its entries in messages.
+Status ListOpenFolder(DIR* dir, const std::string& path, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    const int dirfd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e) return errno != 0 ? Status::FromErrno(errno, "Cannot list " + path) : Status::Ok();
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        FolderEntry entry;
+        entry.name = name;
+        if (!InfoAt(dirfd, e->d_name, path + "/" + name, entry.info).ok()) entry.info.kind = FileInfo::Kind::Other;
+        entries.push_back(std::move(entry));
+    }
+}
+
 }  // namespace
 
 Status PosixFileSystem::OpenRead(const std::string& path, std::unique_ptr<File>& file) {
@@ -274,25 +334,50 @@ Status PosixFileSystem::OpenRead(const std::string& path, std::unique_ptr<File>&
 }
 
 Status PosixFileSystem::OpenSource(const std::string& path, const std::string& root, std::unique_ptr<File>& file) {
+    std::string relative;
+    if (!RelativeToRoot(path, root, relative) || relative.empty())
+        return Status(Status::Code::InvalidArgument, "Cannot open " + path + ": it is not a file of the source " + root);
+    // The file is opened in its folder, reached from root without following a link; a link to a
+    // file inside root is followed to the file's real place, reached the same way.
+    std::vector<std::string> steps = StepsOf(relative);
+    int folder = -1;
+    Status s = OpenSourceFolder(root, {steps.begin(), steps.end() - 1}, path, O_PATH, folder);
+    if (!s.ok()) return s;
     // Devices are refused before they are opened: opening one can already do something.
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return Status::FromErrno(errno, "Cannot open " + path);
-    std::string target = path;
-    if (S_ISLNK(st.st_mode)) {
-        Status s = FollowSourceLink(path, root, target);
-        if (!s.ok()) return s;
+    if (::fstatat(folder, steps.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        s = Status::FromErrno(errno, "Cannot open " + path);
+    } else if (S_ISLNK(st.st_mode)) {
+        std::string real;
+        s = FollowSourceLink(path, root, real);
+        if (s.ok()) {
+            ::close(folder);
+            steps = StepsOf(real);
+            s = OpenSourceFolder(root, {steps.begin(), steps.end() - 1}, path, O_PATH, folder);
+            if (!s.ok()) return s;
+            if (::fstatat(folder, steps.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                s = Status::FromErrno(errno, "Cannot open " + path);
+            else if (!S_ISREG(st.st_mode))
+                s = NotRegular("a link to " + KindOf(st.st_mode));
+        }
     } else if (!S_ISREG(st.st_mode)) {
-        return NotRegular(KindOf(st.st_mode));
+        s = NotRegular(KindOf(st.st_mode));
+    }
+    if (!s.ok()) {
+        ::close(folder);
+        return s;
     }
     // Not waiting on a FIFO, and not following a link, that took the file's place since.
-    int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    int fd = ::openat(folder, steps.back().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    const int openError = errno;
+    ::close(folder);
     if (fd < 0) {
-        if (errno == ELOOP) return NotRegular("a link now (it was replaced while the backup ran)");
-        if (errno == ENXIO) return NotRegular("a socket");
-        return Status::FromErrno(errno, "Cannot open " + path);
+        if (openError == ELOOP) return NotRegular("a link now (it was replaced while the backup ran)");
+        if (openError == ENXIO) return NotRegular("a socket");
+        return Status::FromErrno(openError, "Cannot open " + path);
     }
     if (::fstat(fd, &st) != 0) {
-        Status s = Status::FromErrno(errno, "Cannot examine " + path);
+        s = Status::FromErrno(errno, "Cannot examine " + path);
         ::close(fd);
         return s;
     }
@@ -302,7 +387,7 @@ Status PosixFileSystem::OpenSource(const std::string& path, const std::string& r
     }
     // Reads block again. Of the flags F_SETFL can change, only O_NONBLOCK was set.
     if (::fcntl(fd, F_SETFL, 0) != 0) {
-        Status s = Status::FromErrno(errno, "Cannot open " + path);
+        s = Status::FromErrno(errno, "Cannot open " + path);
         ::close(fd);
         return s;
     }
@@ -321,25 +406,28 @@ Status PosixFileSystem::ListFolder(const std::string& path, std::vector<FolderEn
     entries.clear();
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return Status::FromErrno(errno, "Cannot list " + path);
-    int dirfd = ::dirfd(dir);
-    Status result;
-    for (;;) {
-        errno = 0;
-        dirent* e = ::readdir(dir);
-        if (!e) {
-            if (errno != 0) result = Status::FromErrno(errno, "Cannot list " + path);
-            break;
-        }
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        FolderEntry entry;
-        entry.name = name;
-        if (!InfoAt(dirfd, e->d_name, path + "/" + name, entry.info).ok())
-            entry.info.kind = FileInfo::Kind::Other;
-        entries.push_back(std::move(entry));
-    }
+    Status s = ListOpenFolder(dir, path, entries);
     ::closedir(dir);
-    return result;
+    return s;
+}
+
+Status PosixFileSystem::ListSourceFolder(const std::string& path, const std::string& root,
+                                         std::vector<FolderEntry>& entries) {
+    entries.clear();
+    std::string relative;
+    if (!RelativeToRoot(path, root, relative))
+        return Status(Status::Code::InvalidArgument, "Cannot list " + path + ": it is not inside the source " + root);
+    int fd = -1;
+    if (Status s = OpenSourceFolder(root, StepsOf(relative), path, O_RDONLY, fd); !s.ok()) return s;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        Status s = Status::FromErrno(errno, "Cannot list " + path);
+        ::close(fd);
+        return s;
+    }
+    Status s = ListOpenFolder(dir, path, entries);
+    ::closedir(dir);
+    return s;
 }
 
 Status PosixFileSystem::Stat(const std::string& path, FileInfo& info) {

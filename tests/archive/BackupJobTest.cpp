@@ -107,7 +107,6 @@ TEST(BackupJob, ConfirmationShowsMegabytesWithOneDecimal) {
         const char* text;
     } cases[] = {
         {{1024 * 1024, 512 * 1024}, "Are you sure you want to burn 1.5 MB to disc?"},
-        {{}, "Are you sure you want to burn 0.0 MB to disc?"},
         {{1023, 2047}, "Are you sure you want to burn 0.0 MB to disc?"},
         // Bytes are summed before they are converted: small files add up.
         {std::vector<std::size_t>(1100, 1000), "Are you sure you want to burn 1.0 MB to disc?"},
@@ -261,21 +260,35 @@ TEST(BackupJob, CatalogueHoldsTheChecksumOfEveryStreamOnTheDisc) {
     }
 }
 
-TEST(BackupJob, EmptyDriveRecordsThePayloadAndAnEmptyCatalogue) {
-    JobRig rig;
-    EXPECT_EQ(rig.Run(), BackupOutcome::Completed);
-    ASSERT_EQ(rig.master->recordedDiscs().size(), 1u);
-    EXPECT_EQ(rig.master->recordedDiscs()[0].names(),
-              (std::vector<std::string>{"corvane.exe", "autorun.inf", "autorun.sh", "DATA 0812251430.catalog"}));
+// A source with nothing to back up, or whose root cannot be listed, is refused with its reason
+// before anything is asked or staged, and no disc is used.
+TEST(BackupJob, ASourceThatIsEmptyOrCannotBeListedIsRefusedBeforeAnyDisc) {
+    struct Case {
+        bool listable;
+        std::string said;  // the start of what the user is told
+    } cases[] = {{true, "There is nothing to back up: "}, {false, "The source "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        JobRig rig;
+        test::FaultyFileSystem faults;
+        if (!c.listable) faults.Add({test::Fault::Kind::List, rig.source.path()});
+        rig.host.files = &faults;
+        EXPECT_EQ(rig.Run(), BackupOutcome::Failed);
+        ASSERT_EQ(rig.host.messages.size(), 1u);
+        EXPECT_TRUE(rig.host.messages[0].text.starts_with(c.said + rig.source.path())) << rig.host.messages[0].text;
+        EXPECT_EQ(rig.host.status, rig.host.messages[0].text);
+        EXPECT_TRUE(rig.master->recordedDiscs().empty());
+        for (const auto& call : rig.master->log()) EXPECT_EQ(call.rfind("AddData", 0), std::string::npos) << "nothing staged";
+    }
 }
 
-TEST(MeasureFolder, CountsFilesAndTheirBytes) {
+TEST(MeasureSource, CountsFilesAndTheirBytes) {
     test::ScratchFolder dir;
     dir.WriteFile("a", std::string(1023, 'a'));
     dir.WriteFile("sub/b", std::string(2047, 'b'));
     dir.WriteFile("sub/deeper/empty", "");
     TestBackupHost host;
-    MeasureFolder(host, dir.path());
+    ASSERT_TRUE(MeasureSource(host, SourceFolders(dir.path(), {})).ok());
     EXPECT_EQ(host.fileCount, 3u);
     EXPECT_EQ(host.totalKB, 3070 / 1024.0);
 }

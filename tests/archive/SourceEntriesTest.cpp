@@ -132,5 +132,49 @@ TEST(SourceEntries, EveryLinkAndSpecialFileIsStoredOrListedAndNothingOutsideIsRe
         EXPECT_EQ(content.find(kSecret), std::string::npos) << path << " holds what lies outside the source";
 }
 
+// A folder swapped for a link to a folder outside the source while the backup runs is never
+// followed: not when the walk comes to list it, nor when its files, listed before the swap,
+// are opened. What lies outside never reaches a disc, and the folder's entries are named.
+TEST(SourceEntries, AFolderSwappedForALinkDuringTheBackupIsNotFollowedOutOfTheSource) {
+    struct Case {
+        const char* swapAfterListing;  // the folder whose listing the swap follows
+        std::set<std::string> listed;  // below the source
+    } cases[] = {
+        {"", {"Docs: it is a link now (it was replaced while the backup ran)"}},
+        {"Docs",
+         {"Docs/letter.txt: it is inside Docs, which is a link now (it was replaced while the backup ran)",
+          "Docs/Old: it is inside Docs, which is a link now (it was replaced while the backup ran)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.swapAfterListing);
+        JobRig rig;
+        test::ScratchFolder outside;
+        outside.WriteFile("letter.txt", kSecret);
+        outside.WriteFile("Old/note.txt", kSecret);
+        const std::string& src = rig.source.path();
+        rig.source.WriteFile("plain.txt", "plain");
+        rig.source.WriteFile("Docs/letter.txt", "the user's letter");
+        rig.source.WriteFile("Docs/Old/note.txt", "the user's note");
+
+        test::FaultyFileSystem files;
+        rig.host.files = &files;
+        const std::string swapAfter = *c.swapAfterListing ? rig.source / c.swapAfterListing : src;
+        // The archiver's listing, the second one after measuring.
+        files.afterListing = [&, listings = 0](const std::string& folder) mutable {
+            if (folder != swapAfter || ++listings != 2) return;
+            fs::rename(rig.source / "Docs", rig.scratch / "Docs moved away");
+            fs::create_directory_symlink(outside.path(), rig.source / "Docs");
+        };
+
+        EXPECT_EQ(rig.Run(), BackupOutcome::Incomplete) << test::Messages(rig.host);
+        std::set<std::string> listed;
+        for (const auto& line : c.listed) listed.insert(src + "/" + line);
+        EXPECT_EQ(std::set<std::string>(rig.host.leftOut.begin(), rig.host.leftOut.end()), listed);
+        for (const auto& [path, content] : rig.StoredFiles())
+            EXPECT_EQ(content.find(kSecret), std::string::npos) << path << " holds what lies outside the source";
+        EXPECT_EQ(rig.StoredFiles()["plain.txt"], "plain");
+    }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -19,7 +19,7 @@
 #include "extract/TreeListing.h"
 #include "platform/TextCodec.h"
 #include "restore/BackupCatalog.h"
-#include "support/ExfatMount.h"
+#include "support/StickMount.h"
 #include "support/ProgramPayload.h"
 #include "support/PeerTools.h"
 #include "support/ScratchFolder.h"
@@ -546,7 +546,7 @@ TEST(RestoreCommand, NamesThatRestoreAsOneNeverLandOnOneFile) {
 // only in case all come back, the later ones numbered, also files of folders whose names
 // differ only in case; file and folder names it refuses get portable substitutes.
 TEST(RestoreCommand, OnExfatNamesThatDifferInCaseOrAreRefusedAllComeBack) {
-    test::ExfatMount exfat;
+    test::StickMount exfat(test::StickMount::Kind::Exfat);
     if (!exfat.mounted()) GTEST_SKIP() << "no exFAT destination: " << exfat.why();
     test::ScratchFolder source, discs;
     for (const char* path : {"Case/Readme.txt", "Case/README.TXT", "Case/readme.TXT", "Odd?/why?.txt", "Docs/a.txt",

@@ -360,6 +360,7 @@ TEST(BackupOntoImages, ABackupNeverContinuesAnEarlierOneOfTheSameName) {
     const std::string backupName = before[0].substr(0, before[0].size() - std::string(" disc 01.iso").size());
 
     ImageBackup second(1 << 20);
+    second.source.WriteFile("b.txt", "second");
     second.images = first.images;
     second.host.instantClock.now = first.host.instantClock.now + 59;  // the same minute
     EXPECT_EQ(second.Run(), BackupOutcome::Failed);

@@ -115,6 +115,14 @@ Status FaultyFileSystem::ListFolder(const std::string& path, std::vector<FolderE
     return s;
 }
 
+Status FaultyFileSystem::ListSourceFolder(const std::string& path, const std::string& root,
+                                          std::vector<FolderEntry>& entries) {
+    if (const Fault* f = Find(Fault::Kind::List, path)) return Injected(*f, path);
+    Status s = real_.ListSourceFolder(path, root, entries);
+    if (s.ok() && afterListing) afterListing(path);
+    return s;
+}
+
 Status FaultyFileSystem::Stat(const std::string& path, FileInfo& info) {
     if (const Fault* f = Find(Fault::Kind::Stat, path)) return Injected(*f, path);
     return real_.Stat(path, info);

@@ -44,6 +44,8 @@ public:
     Status OpenSource(const std::string& path, const std::string& root, std::unique_ptr<File>& file) override;
     Status OpenWrite(const std::string& path, std::unique_ptr<File>& file) override;
     Status ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
+    // List faults and afterListing apply to source folders too.
+    Status ListSourceFolder(const std::string& path, const std::string& root, std::vector<FolderEntry>& entries) override;
     Status Stat(const std::string& path, FileInfo& info) override;
     bool SameEntry(const std::string& a, const std::string& b) override { return real_.SameEntry(a, b); }
     Status CreateFolder(const std::string& path) override;
