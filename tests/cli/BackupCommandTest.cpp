@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <algorithm>
@@ -13,12 +14,15 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <fstream>
 
 #include "archive/StreamFormat.h"
 #include "disc/ImageFileSystem.h"
 #include "support/ProgramPayload.h"
 #include "support/PeerTools.h"
 #include "support/ScratchFolder.h"
+#include "support/StickMount.h"
 #include "support/StreamTestUtil.h"
 
 namespace corvane {
@@ -310,6 +314,90 @@ TEST(BackupCommand, AFileThatSaysItIsEmptyIsStoredWithWhatItHolds) {
         Corvane({"restore", QString::fromStdString(discs.path()), "--to", QString::fromStdString(out.path())});
     EXPECT_EQ(restore.exitCode, 0) << restore.err;
     EXPECT_EQ(test::ReadWholeFile(out / "version"), content);
+}
+
+// The relative paths of the files below folder.
+std::set<std::string> FilesBelow(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), folder).string());
+    return files;
+}
+
+// With the images folder inside the source (the home folder backed up onto ~/Corvane Discs),
+// the backup leaves that folder out, with the images of earlier backups and its own staging
+// files, says so once, and is a plain success.
+TEST(BackupCommand, TheImagesFolderInsideTheSourceIsLeftOutAndSaidOnce) {
+    test::ScratchFolder source, out;
+    source.WriteFile("letter.txt", "the user's letter");
+    const std::string images = source / "Corvane Discs";
+    source.WriteFile("Corvane Discs/HOME 2401011200 disc 01.iso", "an earlier backup");
+    const ProgramRun backup =
+        Corvane({"backup", QString::fromStdString(source.path()), "--images", QString::fromStdString(images), "--yes"});
+    EXPECT_EQ(backup.exitCode, 0) << backup.out << backup.err;
+    EXPECT_EQ(backup.err.find("changed while it was read"), std::string::npos) << backup.err;
+    const std::string said = "Not backed up: " + images + ": passed over, it holds this program's discs and working files";
+    const std::size_t at = backup.out.find(said);
+    EXPECT_NE(at, std::string::npos) << backup.out;
+    EXPECT_EQ(backup.out.find(said, at + 1), std::string::npos) << "said once";
+
+    QStringList made;
+    for (const std::string& name : FilesBelow(images))
+        if (!name.starts_with("HOME ")) made << QString::fromStdString(images + "/" + name);
+    ASSERT_EQ(made.size(), 1) << backup.out;
+    const ProgramRun restore = Corvane(QStringList{"restore"} + made + QStringList{"--to", QString::fromStdString(out.path())});
+    EXPECT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(FilesBelow(out.path()), std::set<std::string>{"letter.txt"});
+}
+
+// A Linux stick backed up by its user: lost+found at its root, which only root may read, is
+// passed over with one line and the backup is a success; a folder of the user's that cannot be
+// read still makes it incomplete. Runs where the test may mount ext4 and change user.
+TEST(BackupCommand, AnUnreadableHousekeepingFolderAtTheRootIsPassedOverQuietly) {
+    test::StickMount stick(test::StickMount::Kind::Ext4);
+    if (!stick.mounted()) GTEST_SKIP() << "no ext4 stick: " << stick.why();
+    test::ScratchFolder work;
+    const std::string user = "65534";  // nobody
+    const std::string src = stick.path();
+    ASSERT_TRUE(fs::is_directory(src + "/lost+found"));
+    std::ofstream(src + "/photo.jpg") << "a photo";
+    fs::create_directory(src + "/Private");
+    fs::create_directory(work / "images");
+    // The user owns the stick's files, the images folder and a home; not lost+found or Private.
+    // The folders holding the mount point and the home may be passed through.
+    for (const std::string& path : {fs::path(src).parent_path().string(), work.path()})
+        ASSERT_EQ(::chmod(path.c_str(), 0711), 0) << path;
+    for (const std::string& path : {src, src + "/photo.jpg", work.path(), work / "images"})
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << path;
+    ASSERT_EQ(::chmod((src + "/Private").c_str(), 0700), 0);
+
+    const auto backupAsUser = [&](const std::string& images) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", QString::fromStdString(work.path()));
+        environment.insert("TMPDIR", QString::fromStdString(work.path()));
+        process.setProcessEnvironment(environment);
+        process.start("setpriv", {"--reuid", QString::fromStdString(user), "--regid", QString::fromStdString(user),
+                                  "--clear-groups", QStringLiteral(CORVANE_BINARY_PATH), "backup",
+                                  QString::fromStdString(src), "--images", QString::fromStdString(images), "--yes"});
+        process.closeWriteChannel();
+        process.waitForFinished(120000);
+        return ProgramRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                          process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    };
+    // Private is the user's folder that cannot be read: the backup is incomplete and names it.
+    ProgramRun run = backupAsUser(work / "images");
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("1 left out"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(src + "/Private: "), std::string::npos) << run.err;
+    EXPECT_EQ((run.out + run.err).find("lost+found: Cannot"), std::string::npos) << run.out << run.err;
+
+    fs::remove(src + "/Private");
+    ASSERT_EQ(::mkdir((work / "later").c_str(), 0755), 0);
+    ASSERT_EQ(::chown((work / "later").c_str(), 65534, 65534), 0);
+    run = backupAsUser(work / "later");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Not backed up: " + src + "/lost+found: passed over"), std::string::npos) << run.out;
 }
 
 }  // namespace
