@@ -39,12 +39,21 @@ std::string LeftOutReport(const BackupHost& host) {
     return text;
 }
 
-// Said after a backup that holds names a restore gives one local name: nothing is lost.
-std::string NamesAsOneReport(const BackupHost& host) {
-    std::string text = "Some folders hold names that restore as one name (everywhere, or where case is ignored, as "
-                       "on FAT and exFAT). The backup holds every file; a restore numbers the later ones "
-                       "(\"a (2).txt\"):\n";
-    for (const auto& line : host.namesAsOne) text += "\n" + line;
+// Said after a backup that holds names a restore gives one local name, or names it reads in a
+// code page: nothing is lost, but they come back otherwise.
+std::string NamesReport(const BackupHost& host) {
+    std::string text;
+    if (!host.namesAsOne.empty()) {
+        text = "Some folders hold names that restore as one name (everywhere, or where case is ignored, as on FAT "
+               "and exFAT). The backup holds every file; a restore numbers the later ones (\"a (2).txt\"):\n";
+        for (const auto& line : host.namesAsOne) text += "\n" + line;
+    }
+    if (!host.namesReadOtherwise.empty()) {
+        if (!text.empty()) text += "\n\n";
+        text += "Some names are not UTF-8. The backup holds them as they are; a restore reads them as Windows-1252 "
+                "text (or in the code page given to it), so they may come back spelled otherwise:\n";
+        for (const auto& line : host.namesReadOtherwise) text += "\n" + line;
+    }
     return text;
 }
 
@@ -201,6 +210,7 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
         host.leftOut.clear();
         host.changedWhileRead = 0;
         host.namesAsOne.clear();
+        host.namesReadOtherwise.clear();
         host.passedOver.clear();
         // The recorder's staging folder holds the images, and the staging folder this job's files.
         const SourceFolders folders(source->root, {disc.recorder->StagingFolder(), host.tempFolder.path()});
@@ -267,8 +277,8 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
             host.SetStatus("Completed Successfully!");
             outcome = BackupOutcome::Completed;
         }
-        if (burnt != DiscStep::Cancelled && !host.namesAsOne.empty())
-            host.Ask({NamesAsOneReport(host), MessageIcon::Information, MessageButtons::Ok});
+        if (const std::string names = NamesReport(host); burnt != DiscStep::Cancelled && !names.empty())
+            host.Ask({names, MessageIcon::Information, MessageButtons::Ok});
     }
     return end();
 }

@@ -55,9 +55,14 @@ std::string UnstorableName(const ArchiveContext& c, const std::string& path, con
     std::string restored;
     const NameUse use = entry.info.isFolder() ? StoredFolderToRelative(StoredFolderPath(c.sourceRoot, path), restored)
                                               : StoredFileNameToLocal(name, restored);
-    const bool restorable = use == NameUse::AsStored;
-    if (!restorable) return "its name could not be restored (a control character or a drive designator)";
-    return {};
+    if (use == NameUse::AsStored) return {};
+    if (use == NameUse::Refused) return "its name could lead outside the folder it is restored to";
+    // A substitute would be restored: for a name too long once read as UTF-8, or for a control
+    // character.
+    if (const std::size_t length = StoredTextToUtf8(name).size(); length > kMaxLocalName)
+        return "its name is too long: " + std::to_string(length) + " bytes once read as UTF-8, at most " +
+               std::to_string(kMaxLocalName);
+    return "its name holds a control character";
 }
 
 // Notes names of the folder that a restore gives one local name: the same once decoded
@@ -81,6 +86,17 @@ void NoteNamesAsOne(BackupHost& host, const std::string& folderPath, const std::
         }
         group = end;
     }
+}
+
+// Notes names of the folder that are not UTF-8: a restore gives them as read in the chosen
+// code page (Windows-1252 unless chosen otherwise), which may not be what the system that
+// wrote them meant.
+void NoteNamesReadOtherwise(BackupHost& host, const std::string& folderPath,
+                            const std::vector<std::string>& storedNames) {
+    for (const std::string& stored : storedNames)
+        if (!IsValidUtf8(stored))
+            host.namesReadOtherwise.push_back(ShownStoredText(JoinPath(folderPath, EscapeNonUtf8(stored))) +
+                                              ": comes back as " + ShownStoredText(stored));
 }
 
 // One folder's stream being written, shared by the pipeline's completions. They all run on
@@ -441,7 +457,10 @@ void SubmitStream(ArchiveContext& c, Recycler<Batch>& batches, const std::string
         else
             ArchiveFile(c, batches, stream, path, entry);
     }
-    c.pipeline.Then([&host, folderPath, storedNames] { NoteNamesAsOne(host, folderPath, storedNames); });
+    c.pipeline.Then([&host, folderPath, storedNames] {
+        NoteNamesAsOne(host, folderPath, storedNames);
+        NoteNamesReadOtherwise(host, folderPath, storedNames);
+    });
     c.pipeline.Then([&c, stream, folderPath, stagingPath] { FinishStream(c, *stream, folderPath, stagingPath); });
 }
 

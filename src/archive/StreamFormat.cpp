@@ -30,7 +30,10 @@ std::size_t Utf8CharLength(unsigned char lead) { return lead < 0xC0 ? 1 : lead <
 // (C0, DEL, and C1, which UTF-8 writes as 0xC2 0x80..0x9F).
 bool IsUnfitInName(std::string_view character) {
     auto lead = static_cast<unsigned char>(character[0]);
-    if (character.size() == 1) return lead < 0x20 || lead == 0x7F || lead == '/';
+    // Joliet names and Windows take none of these: a disc's Joliet names would differ from its
+    // Rock Ridge names, and the backup name read through Joliet from the one recorded.
+    constexpr std::string_view kRefused = "/\\*:;?\"<>|";
+    if (character.size() == 1) return lead < 0x20 || lead == 0x7F || kRefused.find(character[0]) != std::string_view::npos;
     return lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
 }
 
@@ -48,7 +51,12 @@ std::string FormatBackupTimeStamp(std::int64_t time) {
 }
 
 std::string MakeBackupName(const std::string* label, std::string_view timeStamp) {
-    const std::string text = label ? StoredTextToUtf8(*label) : std::string("unknown");
+    // Spaces around the label and dots before it are dropped: names start with neither (a dot
+    // would hide the images), and a blank label counts as none.
+    std::string text = label ? StoredTextToUtf8(*label) : std::string();
+    text.erase(0, std::min(text.find_first_not_of(" ."), text.size()));
+    text.erase(std::min(text.find_last_not_of(' ') + 1, text.size()));
+    if (text.empty()) text = "unknown";
     const int room = kMaxDiscName - static_cast<int>(timeStamp.size() + 1 + 1 + kMaxSequenceDigits + 4);
     std::string name;
     for (std::size_t at = 0; at < text.size();) {

@@ -89,6 +89,9 @@ public:
     // Folders holding names that a restore gives one local name, one line each
     // ("Docs: Readme.txt, README.TXT"): a restore numbers the later ones.
     std::vector<std::string> namesAsOne;
+    // Names that are not UTF-8, one line each ("Docs/caf\xE9.txt: comes back as café.txt"): a
+    // restore reads them in a code page, so they may come back other than they were meant.
+    std::vector<std::string> namesReadOtherwise;
     // The cause of the failure that stopped the job, for its status line; empty when none was
     // named.
     std::string failure;

@@ -258,6 +258,23 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string EscapeNonUtf8(std::string_view bytes) {
+    std::string shown;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = Utf8SequenceLength(bytes, i);
+        if (length > 0 && byte >= 0x20 && byte != 0x7F) {
+            shown += bytes.substr(i, length);
+            i += length;
+            continue;
+        }
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        ++i;
+    }
+    return shown;
+}
+
 bool SelectStoredTextReading(std::string_view codePage) {
     const std::string name = Lowercase(codePage);
     for (const ReadingName& known : kReadingNames) {

@@ -10,6 +10,10 @@ namespace corvane {
 
 bool IsValidUtf8(std::string_view bytes);
 
+// The text as it is where it is UTF-8, and every byte that is not part of a UTF-8 character,
+// or is a control character, as "\xE9": shows which bytes a name really holds.
+std::string EscapeNonUtf8(std::string_view bytes);
+
 // Chooses how every reader of stored text reads bytes that are not valid UTF-8, from here on:
 // "windows-1250", "windows-1251", "windows-1252" (also "cp1250"...), "cp932" (Shift-JIS as
 // Windows writes it, where the C library can convert it) or "utf-8" (never reinterpreted: each

@@ -23,7 +23,8 @@ using test::JobRig;
 constexpr const char* kInsertAnother = "Please insert another disc";
 constexpr const char* kInsertBlank = "Please insert a blank writeable disc";
 constexpr const char* kRecordingFailed = "Error writing disc! Scripted failure of RecordDisc 0 1";
-constexpr const char* kUnrestorable = "its name could not be restored (a control character or a drive designator)";
+constexpr const char* kControlCharacter = "its name holds a control character";
+constexpr const char* kLeadsOutside = "its name could lead outside the folder it is restored to";
 
 // In expected texts "%S" stands for the source folder, "%T" for the job's private folder and
 // "%P" for the program.
@@ -31,6 +32,12 @@ std::string Expand(std::string text, const JobRig& rig, const std::string& stagi
     for (auto [key, value] : {std::pair{"%S", rig.source.path()}, {"%T", staging}, {"%P", rig.host.programPath}})
         for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, 2, value);
     return text;
+}
+
+std::string Repeated200(const std::string& text) {
+    std::string all;
+    for (int i = 0; i < 200; ++i) all += text;
+    return all;
 }
 
 std::string LeftOutReport(const std::string& line) {
@@ -164,22 +171,35 @@ INSTANTIATE_TEST_SUITE_P(
         BackupFault{"file name with a control character",
                     [](JobRig& r, test::FaultyFileSystem&) { r.source.WriteFile("A/tab\there", "x"); },
                     BackupOutcome::Incomplete, "Completed, 1 left out",
-                    {LeftOutReport("%S/A/tab?here: " + std::string(kUnrestorable))}, kEverything, 1},
+                    {LeftOutReport("%S/A/tab?here: " + std::string(kControlCharacter))}, kEverything, 1},
         BackupFault{"file name with a terminal escape sequence",
                     [](JobRig& r, test::FaultyFileSystem&) { r.source.WriteFile("A/\x1b]0;owned\x07\x1b[2J", "x"); },
                     BackupOutcome::Incomplete, "Completed, 1 left out",
-                    {LeftOutReport("%S/A/?]0;owned??[2J: " + std::string(kUnrestorable))}, kEverything, 1},
+                    {LeftOutReport("%S/A/?]0;owned??[2J: " + std::string(kControlCharacter))}, kEverything, 1},
         BackupFault{"file named like a drive",
                     [](JobRig& r, test::FaultyFileSystem&) { r.source.WriteFile("C:notes", "x"); },
                     BackupOutcome::Incomplete, "Completed, 1 left out",
-                    {LeftOutReport("%S/C:notes: " + std::string(kUnrestorable))}, kEverything, 1},
+                    {LeftOutReport("%S/C:notes: " + std::string(kLeadsOutside))}, kEverything, 1},
+        BackupFault{"Latin-1 name too long once read as UTF-8",
+                    [](JobRig& r, test::FaultyFileSystem&) { r.source.WriteFile("A/" + std::string(200, '\xE9'), "x"); },
+                    BackupOutcome::Incomplete, "Completed, 1 left out",
+                    {LeftOutReport("%S/A/" + Repeated200("\xC3\xA9") +
+                                   ": its name is too long: 400 bytes once read as UTF-8, at most 255")},
+                    kEverything, 1},
+        BackupFault{"name that is not UTF-8",
+                    [](JobRig& r, test::FaultyFileSystem&) { r.source.WriteFile("A/caf\xE9.txt", "x"); },
+                    BackupOutcome::Completed, "Completed Successfully!",
+                    {"Some names are not UTF-8. The backup holds them as they are; a restore reads them as "
+                     "Windows-1252 text (or in the code page given to it), so they may come back spelled "
+                     "otherwise:\n\n%S/A/caf\\xE9.txt: comes back as caf\xC3\xA9.txt"},
+                    {"top.txt", "A/a1.bin", "A/Sub/deep.bin", "A/caf\xE9.txt"}, 1},
         BackupFault{"top folder named like a drive",
                     [](JobRig& r, test::FaultyFileSystem&) {
                         r.source.WriteFile("C:x/inside", "x");
                         r.source.WriteFile("A/C:deep/kept", "a colon deeper down is no drive designator");
                     },
                     BackupOutcome::Incomplete, "Completed, 1 left out",
-                    {LeftOutReport("%S/C:x: " + std::string(kUnrestorable))},
+                    {LeftOutReport("%S/C:x: " + std::string(kLeadsOutside))},
                     {"top.txt", "A/a1.bin", "A/Sub/deep.bin", "A/C:deep/kept"}, 1},
         BackupFault{"staging area full",
                     [](JobRig&, test::FaultyFileSystem& f) {

@@ -34,7 +34,10 @@ TEST(BackupName, EveryLabelGivesStreamNamesThatFitTheDiscAndReadBack) {
         // Not UTF-8: an OEM label read as restore reads it; 0x90 has no character there.
         {"OEM accented bytes", std::string("CAF\x82 \x90T\x82"), "CAF\xE2\x80\x9A _T\xE2\x80\x9A"},
         {"slash and control character", std::string("A/B\tC"), "A_B_C"},
-        {"empty", std::string(), ""},
+        {"characters Joliet refuses", std::string("A:B*C?D;E\\F\"G<H>I|J"), "A_B_C_D_E_F_G_H_I_J"},
+        {"dots before, spaces around", std::string(" ..hidden stick  "), "hidden stick"},
+        {"empty", std::string(), "unknown"},
+        {"blank", std::string("   "), "unknown"},
         {"unreadable", std::nullopt, "unknown"},
     };
     for (const auto& c : cases) {

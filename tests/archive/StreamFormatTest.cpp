@@ -257,7 +257,7 @@ TEST(StreamNames, FormatAndParseFromTheRight) {
     EXPECT_EQ(MakeBackupName(&label, "0812251430"), "My Stick 0812251430");
     EXPECT_EQ(MakeBackupName(nullptr, "0812251430"), "unknown 0812251430");
     std::string empty;
-    EXPECT_EQ(MakeBackupName(&empty, "0812251430"), " 0812251430");
+    EXPECT_EQ(MakeBackupName(&empty, "0812251430"), "unknown 0812251430");
 
     struct Case {
         const char* name;

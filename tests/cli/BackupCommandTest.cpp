@@ -133,7 +133,7 @@ TEST(BackupCommand, NamesWhatItLeavesOutSafelyAndExitsOne) {
     for (const std::string& line : {source.path() + "/to-secret: it is a link that leads outside the source",
                                     source.path() + "/to-environ: it is a link that leads outside the source",
                                     source.path() + "/pipe: it is a FIFO (named pipe)",
-                                    source.path() + "/?]2;owned?title: its name could not be restored"})
+                                    source.path() + "/?]2;owned?title: its name holds a control character"})
         EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
     EXPECT_NE(run.err.find("not everything was backed up (4 left out)"), std::string::npos) << run.err;
 
