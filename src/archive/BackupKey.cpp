@@ -201,14 +201,17 @@ void KeyRing::AddKey(std::shared_ptr<const BackupKey> key) {
     keys_.emplace(key->parameters(), std::move(key));
 }
 
-std::shared_ptr<const BackupKey> KeyRing::KeyFor(const KeyParameters& parameters) {
+std::shared_ptr<const BackupKey> KeyRing::KeyFor(const KeyParameters& parameters, std::string_view backupName) {
     std::lock_guard lock(mutex_);
     if (auto found = keys_.find(parameters); found != keys_.end()) return found->second;
-    // A disc whose streams each name other parameters would cost a derivation per stream.
-    if (!tried_.count(parameters) && refusedBackups_ >= kMostRefusedBackups) return nullptr;
-    std::size_t& tried = tried_[parameters];
-    const std::size_t before = tried;
-    for (; tried < passwords_.size(); ++tried) {
+    auto named = triedByName_.find(backupName);
+    if (named == triedByName_.end()) named = triedByName_.emplace(std::string(backupName), std::vector<KeyParameters>{}).first;
+    std::vector<KeyParameters>& ofName = named->second;
+    if (std::find(ofName.begin(), ofName.end(), parameters) == ofName.end()) {
+        if (ofName.size() >= kMostKeysPerBackup) return nullptr;
+        ofName.push_back(parameters);
+    }
+    for (std::size_t& tried = tried_[parameters]; tried < passwords_.size(); ++tried) {
         std::unique_ptr<BackupKey> key;
         if (BackupKey::Open(passwords_[tried], parameters, key).ok()) {
             std::shared_ptr<const BackupKey> opened = std::move(key);
@@ -216,7 +219,6 @@ std::shared_ptr<const BackupKey> KeyRing::KeyFor(const KeyParameters& parameters
             return opened;
         }
     }
-    if (tried > before) ++refusedBackups_;
     return nullptr;
 }
 

@@ -49,6 +49,7 @@ struct KeyParameters {
     std::array<std::uint8_t, kKeyCheckBytes> check{};
 
     bool operator<(const KeyParameters& other) const;
+    bool operator==(const KeyParameters& other) const = default;
 };
 
 // The FolderPath of a sealed stream, and back. Parsing refuses other versions and limits a
@@ -96,7 +97,11 @@ std::string ChunkContext(const KeyParameters& parameters, const SealId& stream, 
                          std::uint32_t chunkIndex);
 
 // The passwords typed during one restore, and the keys they opened: a key is derived once per
-// backup and password, whatever the number of streams. Safe to use from several threads.
+// backup and password, whatever the number of streams. Keys are derived as streams need them;
+// what other backups refuse never keeps one from being tried. A backup has one key, so each
+// backup name is given at most a couple of derivations per password: a hostile disc whose
+// streams each name other parameters costs no more than one derivation per backup it names.
+// Safe to use from several threads.
 class KeyRing {
   public:
     ~KeyRing();
@@ -104,7 +109,8 @@ class KeyRing {
     // A key opened already (by the password dialog's check), so it is not derived again.
     void AddKey(std::shared_ptr<const BackupKey> key);
     // The key of the backup with these parameters, or null when no password given opens it.
-    std::shared_ptr<const BackupKey> KeyFor(const KeyParameters& parameters);
+    // backupName: the backup the stream belongs to by its file name ("DATA 0812251430").
+    std::shared_ptr<const BackupKey> KeyFor(const KeyParameters& parameters, std::string_view backupName);
     // True when a password was given and tried on these parameters without opening them.
     bool Refused(const KeyParameters& parameters);
 
@@ -113,9 +119,9 @@ class KeyRing {
     std::vector<std::string> passwords_;  // wiped when the ring goes
     std::map<KeyParameters, std::shared_ptr<const BackupKey>> keys_;
     std::map<KeyParameters, std::size_t> tried_;  // passwords tried on each backup so far
-    // Backups no password opened: past a few, a new one is not tried at all.
-    static constexpr int kMostRefusedBackups = 8;
-    int refusedBackups_ = 0;
+    // The parameters tried under each backup name: past a couple, others are not tried.
+    std::map<std::string, std::vector<KeyParameters>, std::less<>> triedByName_;
+    static constexpr std::size_t kMostKeysPerBackup = 2;
 };
 
 }  // namespace corvane

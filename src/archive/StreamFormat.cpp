@@ -106,6 +106,12 @@ bool ParseStreamName(std::string_view fileName, StreamNameParts& parts) {
     return true;
 }
 
+std::string BackupNameOfStream(std::string_view streamPath) {
+    const std::string_view fileName = streamPath.substr(streamPath.rfind('/') + 1);
+    StreamNameParts parts;
+    return ParseStreamName(fileName, parts) ? parts.label + " " + parts.timeStamp : std::string(fileName);
+}
+
 std::string StoredFolderPathOf(std::string_view relative) {
     std::string stored = "\\";
     for (char c : relative) {
@@ -449,7 +455,7 @@ Status StreamReader::ReadFolderHeader(FolderHeader& header) {
     if (!sealed_) return Status::Ok();
     s = ParseKeyParameters(header.folderPath, header.parameters);
     if (!s.ok()) return s;
-    header.key = keys_ ? keys_->KeyFor(header.parameters) : nullptr;
+    header.key = keys_ ? keys_->KeyFor(header.parameters, backupName_) : nullptr;
     if (!header.key) return Status::Ok();  // locked: nothing beyond the header is read
     key_ = header.key;
     return OpenFolderRecord(header);

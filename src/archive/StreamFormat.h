@@ -41,6 +41,10 @@ struct StreamNameParts {
 // False when the name does not have that shape.
 bool ParseStreamName(std::string_view fileName, StreamNameParts& parts);
 
+// The backup a stream file belongs to by its name ("DATA 0812251430" for
+// ".../DATA 0812251430 3.cvn"); its whole file name when that has not the usual shape.
+std::string BackupNameOfStream(std::string_view streamPath);
+
 // The stored form of a folder path relative to the drive's root ("Docs/2008" gives
 // "\Docs\2008", "" gives "\"): '/' and '\' separate folders, empty steps are dropped.
 std::string StoredFolderPathOf(std::string_view relative);
@@ -150,9 +154,11 @@ class StreamReader {
 public:
     // Each read from the file asks for readSize bytes: reading the folder header alone needs no
     // more than kLargestFolderHeader.
-    // A sealed stream is opened with the keys of the ring, when one of its passwords fits.
-    explicit StreamReader(File& in, std::size_t readSize = 1 << 16, KeyRing* keys = nullptr)
-        : in_(in), readSize_(readSize), keys_(keys) {}
+    // A sealed stream is opened with the keys of the ring, when one of its passwords fits;
+    // streamPath, the stream file's path or name, tells the ring which backup it is of.
+    explicit StreamReader(File& in, std::size_t readSize = 1 << 16, KeyRing* keys = nullptr,
+                          std::string_view streamPath = {})
+        : in_(in), readSize_(readSize), keys_(keys), backupName_(BackupNameOfStream(streamPath)) {}
 
     // Reads the folder header; the stream must start at position 0. A sealed stream that the
     // key ring opens is read as a plain one from then on: its names, times and chunks come out
@@ -228,6 +234,7 @@ private:
     bool endedEarly_ = false;
     // Sealed streams.
     KeyRing* keys_;
+    std::string backupName_;
     bool headerRead_ = false;
     bool sealed_ = false;
     std::shared_ptr<const BackupKey> key_;  // null while a sealed stream is locked

@@ -68,7 +68,7 @@ bool IsAtOrBelow(const std::string& folder, const std::string& top) {
 std::uint64_t FindRecord(FileSystem& files, KeyRing& keys, const std::string& streamPath, const std::string& name) {
     std::unique_ptr<File> in;
     if (!files.OpenRead(streamPath, in).ok()) return 0;
-    StreamReader reader(*in, 1 << 16, &keys);
+    StreamReader reader(*in, 1 << 16, &keys, streamPath);
     FolderHeader header;
     if (!reader.ReadFolderHeader(header).ok()) return 0;
     for (;;) {

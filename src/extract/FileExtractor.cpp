@@ -569,7 +569,7 @@ void ExtractionRun::FolderStream(const std::string& streamPath) {
     std::unique_ptr<File> in;
     Status s = host.files->OpenRead(streamPath, in);
     if (!s.ok()) return unreadable(s);
-    StreamReader reader(*in, 1 << 16, host.keys);
+    StreamReader reader(*in, 1 << 16, host.keys, streamPath);
     FolderHeader header;
     s = reader.ReadFolderHeader(header);
     // A plain stream's folder is the one its catalogue, guarded by a checksum, gives: a header
@@ -656,7 +656,7 @@ int ExtractionRun::SingleFile(const std::string& streamPath, std::uint64_t recor
         ReportNotRestored(host, shown, ReasonOf(s));
         return 1;
     }
-    StreamReader reader(*in, 1 << 16, host.keys);
+    StreamReader reader(*in, 1 << 16, host.keys, streamPath);
     FileRecord record;
     const ListedStream* listedStream = ListedStreamOf(host, streamPath);
     const ListedFile* listed = ListedFileAt(listedStream ? &listedStream->files : nullptr, recordOffset);

@@ -359,7 +359,7 @@ Status ReadStreamHeader(FileSystem& files, BackupStream& stream, KeyRing* keys) 
     if (!s.ok()) return s;
     FolderHeader header;
     // The header is all that is read: a larger read would fetch file data for nothing.
-    s = StreamReader(*in, kLargestFolderHeader, keys).ReadFolderHeader(header);
+    s = StreamReader(*in, kLargestFolderHeader, keys, stream.path).ReadFolderHeader(header);
     in->Close();
     if (!s.ok()) return s;
     // An encrypted stream names the backup and the number it was written as.
@@ -508,7 +508,7 @@ Status ListStreamFiles(CatalogTree& tree, CatalogItem* folder, FileSystem& files
     std::unique_ptr<File> in;
     Status s = files.OpenRead(streamPath, in);
     if (!s.ok()) return s;
-    StreamReader reader(*in, 1 << 16, keys);
+    StreamReader reader(*in, 1 << 16, keys, streamPath);
     FolderHeader header;
     s = reader.ReadFolderHeader(header);
     if (s.ok()) {
@@ -558,7 +558,7 @@ void UnlockSealed(CatalogTree& tree, FileSystem& files, KeyRing& keys) {
             const CItemData* record = item->record.get();
             KeyParameters parameters;
             if (record && record->locked && !record->absentDisc && ParseKeyParameters(record->password, parameters).ok() &&
-                keys.KeyFor(parameters))
+                keys.KeyFor(parameters, BackupNameOfStream(record->streamPath)))
                 sealed.push_back(item);
             else
                 pending.push_back(item);

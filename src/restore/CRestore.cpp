@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 
+#include "archive/StreamFormat.h"
 #include "app/RaiseInstance.h"
 #include "extract/CExtract.h"
 #include "extract/COpenWith.h"
@@ -168,7 +169,7 @@ void CRestore::AddReadStreams() {
     }
     for (BackupStream& stream : batch) {
         // Read before its backup's password was given: read again with the key.
-        if (stream.sealed && !stream.key && keys.KeyFor(stream.parameters)) ReadStreamHeader(*files_, stream, &keys);
+        if (stream.sealed && !stream.key && keys.KeyFor(stream.parameters, BackupNameOfStream(stream.path))) ReadStreamHeader(*files_, stream, &keys);
         AddBackupStream(*tree, stream, unlockedPasswords);
     }
     // Queued again, the rest waits behind the events that came meanwhile.

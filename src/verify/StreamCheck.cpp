@@ -37,9 +37,9 @@ Status HashWhole(File& in, std::uint64_t& size, Digest128& digest, const VerifyP
 
 class StreamWalk {
 public:
-    StreamWalk(File& in, const CataloguedStream* expected, KeyRing* keys, const VerifyProgress& progress,
-               StreamVerdict& verdict)
-        : reader_(in, 1 << 16, keys), expected_(expected), progress_(progress), verdict_(verdict) {
+    StreamWalk(File& in, const std::string& path, const CataloguedStream* expected, KeyRing* keys,
+               const VerifyProgress& progress, StreamVerdict& verdict)
+        : reader_(in, 1 << 16, keys, path), expected_(expected), progress_(progress), verdict_(verdict) {
         if (expected_)
             for (std::size_t i = 0; i < expected_->files.size(); ++i)
                 byOffset_.emplace(expected_->files[i].recordOffset, Listed{&expected_->files[i], static_cast<std::uint32_t>(i + 1)});
@@ -200,7 +200,7 @@ StreamVerdict CheckStream(FileSystem& files, const std::string& path, const Cata
             return verdict;
         }
     }
-    auto walk = std::make_unique<StreamWalk>(*in, expected, keys, progress, verdict);
+    auto walk = std::make_unique<StreamWalk>(*in, path, expected, keys, progress, verdict);
     walk->Run();
     return verdict;
 }

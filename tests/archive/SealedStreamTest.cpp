@@ -323,5 +323,38 @@ TEST(SealedStream, AChunkThatFailsFailsItsFileAloneAndLeavesNoPartOfIt) {
     for (const auto& name : left) EXPECT_TRUE(name == "three.bin" || name.starts_with("twin ")) << name;
 }
 
+// Parameters of a backup no password given opens, cheap to try: the least work a disc may ask.
+KeyParameters ForeignParameters(std::uint8_t seed) {
+    KeyParameters parameters;
+    parameters.salt.fill(seed);
+    parameters.opsLimit = 1;
+    parameters.memLimitKiB = 8;
+    return parameters;
+}
+
+// However many other backups the password does not open, the one it opens is opened; a backup
+// name is given no more than a couple of keys, so a disc naming new parameters for every stream
+// of one backup costs no more derivations than that.
+TEST(KeyRing, OtherBackupsRefusalsNeverHideTheOneThatOpens) {
+    std::unique_ptr<BackupKey> made;
+    ASSERT_TRUE(BackupKey::Create(kPassword, made).ok());
+    const KeyParameters mine = made->parameters();
+    KeyRing ring;
+    ring.AddPassword("another password");
+    ring.AddPassword(kPassword);
+    for (std::uint8_t i = 0; i < 12; ++i)
+        EXPECT_EQ(ring.KeyFor(ForeignParameters(i), "OLD 24010112" + std::to_string(10 + i)), nullptr);
+    const auto opened = ring.KeyFor(mine, "DATA 2612111400");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->parameters(), mine);
+
+    KeyRing bounded;
+    bounded.AddPassword(kPassword);
+    EXPECT_EQ(bounded.KeyFor(ForeignParameters(1), "DATA 2612111400"), nullptr);
+    EXPECT_EQ(bounded.KeyFor(ForeignParameters(2), "DATA 2612111400"), nullptr);
+    EXPECT_EQ(bounded.KeyFor(mine, "DATA 2612111400"), nullptr) << "a third key for one backup is not tried";
+    EXPECT_NE(bounded.KeyFor(mine, "DATA 2612111401"), nullptr);
+}
+
 }  // namespace
 }  // namespace corvane::test
