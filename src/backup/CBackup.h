@@ -100,14 +100,22 @@ private:
     // Tells the desktop how a backup that ran ended (not a cancel: the user is there).
     void NotifyEnd();
     void FlushCounters();
+    // A recorder was chosen: a new one sets the default of "Verify discs after burning".
+    void OnRecorderChosen();
+    // Lists the removable drives and the folders picked before, keeping the chosen source
+    // while it is listed.
+    void FillSources();
+    // The index of the source entry backing up root, or -1.
+    int SourceEntryOf(const std::string& root) const;
     // A source entry was picked; "Other folder..." asks for the folder.
     void OnSourceActivated(int index);
     // Adds an entry for a source before "Other folder...", its data the source's index.
-    void AddSourceEntry(const QString& text, SourceChoice source, int at);
+    void AddSourceEntry(const QString& text, SourceChoice source);
 
     BackupWindowServices services_;
     // The sources behind the entries of the source list: each entry's data is its index here.
     std::vector<SourceChoice> sources_;
+    std::vector<SourceChoice> pickedFolders_;  // through "Other folder...", listed after the drives
     int lastSource_ = -1;  // the entry selected before "Other folder..." was picked
 
     QComboBox* sourceCombo = nullptr;

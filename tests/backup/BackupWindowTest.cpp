@@ -567,6 +567,48 @@ TEST(BackupWindow, BacksUpAnyFolderPickedThroughOtherFolder) {
     ASSERT_FALSE(rig.master->recordedDiscs().empty());
 }
 
+// Drives plugged in or out list the recorders and sources again; what the user chose stays:
+// the recorder, "Verify discs after burning" against its default, and a picked folder. A folder
+// picked twice is listed once.
+TEST(BackupWindow, ARescanKeepsWhatTheUserChose) {
+    test::ScratchFolder images;
+    std::atomic<int> scans{0};
+    WindowRig rig(true, [&] {
+        ++scans;
+        DiscLayerOptions options{{{"CD", 700u << 20, images.path()}, {"DVD", 4700u << 20, images.path()}}, false};
+        return std::shared_ptr<IDiscMaster>(CreateDiscMaster(options));
+    });
+    auto* recorders = rig.Control<QComboBox>(1003);
+    auto* sources = rig.Control<QComboBox>(1004);
+    auto* verify = rig.Control<QCheckBox>(1017);
+    ASSERT_EQ(recorders->count(), 2);
+    recorders->setCurrentIndex(1);
+    EXPECT_FALSE(verify->isChecked()) << "image files are not verified by default";
+    verify->setChecked(true);
+
+    test::ScratchFolder home;
+    rig.pickedFolder = home.path();
+    for (int pick = 0; pick < 2; ++pick) {
+        sources->setCurrentIndex(sources->count() - 1);
+        emit sources->activated(sources->count() - 1);
+        EXPECT_EQ(sources->count(), 3) << "the stick, the folder and \"Other folder...\"";
+        EXPECT_EQ(sources->currentText(), QString::fromStdString(home.path()));
+    }
+
+    // The stick is pulled out, then plugged in again.
+    const std::string mounts = test::ReadWholeFile(rig.root / "proc/self/mountinfo");
+    for (const std::string& now : {std::string("22 1 254:0 / / rw - ext4 /dev/vda rw\n"), mounts}) {
+        const int before = scans;
+        const int listed = sources->count();
+        rig.root.WriteFile("proc/self/mountinfo", now);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scans > before && sources->count() != listed; }, 30000));
+        EXPECT_EQ(recorders->currentIndex(), 1);
+        EXPECT_TRUE(verify->isChecked());
+        EXPECT_EQ(sources->currentText(), QString::fromStdString(home.path()));
+    }
+    EXPECT_EQ(sources->itemText(0), QString::fromStdString(rig.stick.path() + " (STICK)"));
+}
+
 // A password that could not be typed back to restore is refused before any job starts.
 TEST(BackupWindow, RefusesAPasswordThatCouldNotBeTypedBack) {
     WindowRig rig;
