@@ -180,9 +180,13 @@ void CBackup::BuildControls() {
     PlaceControl(compressedLabel, du, 1011, 88, 164, 40, 8);
     compressedLine_ = new QLabel(QStringLiteral("0 MB"), this);
     PlaceControl(compressedLine_, du, 1008, 88, 173, 60, 8);
-    for (QLabel* l : std::initializer_list<QLabel*>{totalLine_, compressedLine_, totalLabel, compressedLabel, statusLine})
+    // The disc the backup is at and its step, while the bar stands for the whole backup.
+    stepLine_ = new QLabel(this);
+    PlaceControl(stepLine_, du, 1018, 152, 172, 86, 8);
+    for (QLabel* l : std::initializer_list<QLabel*>{totalLine_, compressedLine_, totalLabel, compressedLabel, statusLine,
+                                                    stepLine_})
         l->setFont(small);
-    for (QLabel* counter : {totalLine_, compressedLine_}) {
+    for (QLabel* counter : {totalLine_, compressedLine_, stepLine_}) {
         QPalette p = counter->palette();
         p.setColor(QPalette::WindowText, kCounterText);
         counter->setPalette(p);
@@ -455,6 +459,8 @@ void CBackup::ShowProgress() {
         progressBar->setRange(0, 100);
         progressBar->setValue(0);
         progressBar->show();
+        step_.clear();
+        stepLine_->clear();
     });
 }
 
@@ -464,6 +470,26 @@ void CBackup::SetProgress(int percent) {
 
 int CBackup::Progress() {
     return CallOnThreadOf(this, [&] { return progressBar->value() < 0 ? 0 : progressBar->value(); });
+}
+
+void CBackup::ShowDiscStep(std::uint32_t disc, const std::string& step) {
+    CallOnThreadOf(this, [&] {
+        step_ = QStringLiteral("Disc %1: %2").arg(disc).arg(ToQ(step));
+        stepLine_->setText(step_);
+    });
+}
+
+void CBackup::SetStepProgress(int percent) {
+    CallOnThreadOf(this, [&] { stepLine_->setText(QStringLiteral("%1 %2%").arg(step_).arg(std::clamp(percent, 0, 100))); });
+}
+
+void CBackup::ShowReport(const std::string& intro, const std::vector<std::string>& lines) {
+    CallOnThreadOf(this, [&] {
+        QStringList shown;
+        for (const auto& line : lines) shown.append(ToQ(line));
+        ReportDialog report(ToQ(intro), shown, services_.pickReportFile, this);
+        report.exec();
+    });
 }
 
 void CBackup::SetCancelEnabled(bool enabled) {
