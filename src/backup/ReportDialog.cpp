@@ -67,7 +67,9 @@ void ReportDialog::FitScreen() {
     int widest = 0;
     const QStringList lines = list_->toPlainText().split(QLatin1Char('\n'));
     for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
-    const QSize chrome = sizeHint() - list_->sizeHint();  // everything but the list
+    // Everything but the list's text: the rest of the dialog, and the list's scroll bar.
+    const QSize chrome = sizeHint() - list_->sizeHint() +
+                         QSize(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_), 0);
     const int listHeight = static_cast<int>(lines.size() + 1) * metrics.lineSpacing();
     const int width = std::clamp(widest + chrome.width() + 4 * metrics.averageCharWidth(), 60 * metrics.averageCharWidth(),
                                  static_cast<int>(screen.width() * kScreenShare));
