@@ -32,11 +32,21 @@ std::string LeftOutWords(const BackupHost& host) {
     return host.changedWhileRead > 0 ? "left out or changed" : "left out";
 }
 
-std::string LeftOutReport(const BackupHost& host) {
-    std::string text = "The backup was recorded, but " + std::to_string(host.leftOut.size()) +
-                       (host.leftOut.size() == 1 ? " item was " : " items were ") + LeftOutWords(host) + ":\n";
-    for (const auto& line : host.leftOut) text += "\n" + line;
-    return text;
+std::string LeftOutIntro(const BackupHost& host) {
+    return "The backup was recorded, but " + std::to_string(host.leftOut.size()) +
+           (host.leftOut.size() == 1 ? " item was " : " items were ") + LeftOutWords(host) + ":";
+}
+
+// Lines "path: reason" in the order of their paths, each folder right before what it holds.
+void SortByPath(std::vector<std::string>& lines) {
+    std::vector<std::pair<std::string, std::string>> keyed;  // the path with '/' lowest, the line
+    for (auto& line : lines) {
+        std::string key = line.substr(0, line.find(": "));
+        std::replace(key.begin(), key.end(), '/', '\1');  // shown paths hold no control characters
+        keyed.emplace_back(std::move(key), std::move(line));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = std::move(keyed[i].second);
 }
 
 // Said after a backup that holds names a restore gives one local name, or names it reads in a
@@ -154,24 +164,23 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
         outcome = BackupOutcome::Failed;
         return end();
     };
+    // A backup that cannot start says why, in a message and on the status line.
+    auto refuse = [&](const char* why) {
+        Tell(host, why);
+        host.failure = why;
+        host.SetStatus(why);
+        return end();
+    };
 
     const auto recorderText = host.RecorderSelection();
-    if (!recorderText) {
-        Tell(host, "You must select a CD/DVD writable drive.");
-        return end();
-    }
+    if (!recorderText) return refuse("You must select a CD/DVD writable drive.");
     const auto source = host.SourceSelection();
-    if (!source) {
-        Tell(host, "You must select a USB drive to backup.");
-        return end();
-    }
+    if (!source) return refuse("You must select a USB drive to backup.");
     const std::string backupName =
         MakeBackupName(source->label ? &*source->label : nullptr, FormatBackupTimeStamp(startTime));
     std::string storedPassword;
-    if (host.EncryptFiles() && (!PadPassword(host.Password(), storedPassword) || IsNoPassword(storedPassword))) {
-        Tell(host, "Type a password of at most 16 characters to encrypt the files with.");
-        return end();
-    }
+    if (host.EncryptFiles() && (!PadPassword(host.Password(), storedPassword) || IsNoPassword(storedPassword)))
+        return refuse("Type a password of at most 16 characters to encrypt the files with.");
 
     {
         DiscSession disc;
@@ -194,10 +203,7 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
                 }
             }
         }
-        if (!chosen) {
-            Tell(host, "Disc Recorder not accessible.");
-            return end();
-        }
+        if (!chosen) return refuse("Disc Recorder not accessible.");
 
         disc.master->SetActiveDiscRecorder(disc.recorder);
         host.failure = EarlierBackupIn(*disc.recorder, backupName);
@@ -251,6 +257,7 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
         if (prepared == DiscStep::Cancelled) host.cancelRequested = 1;
 
         host.SetStatus("Adding files...");
+        host.ShowDiscStep(1, "adding files");
         ChunkPipeline pipeline(host.compressionWorkers, kStepsPerWorker * std::max(1, host.compressionWorkers));
         // The catalogue's records wait in the staging folder; in memory if it cannot be made.
         SetCatalogueWriter catalogue(backupName, startTime,
@@ -264,14 +271,18 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
         if (!AddCatalogueToDisc(context, false)) return failed();
 
         host.SetStatus("Burning Disc...");
-        const DiscStep burnt = BurnDisc(host, *disc.master, disc.recorder);
+        const DiscStep burnt = BurnDisc(host, *disc.master, disc.recorder, context.disc);
         if (burnt == DiscStep::Failed) return failed();
+        // Done: the bar is full, though what was read may not add up to what was measured
+        // (files left out, or changed).
+        if (burnt != DiscStep::Cancelled && host.Progress() < 100) host.SetProgress(100);
         if (burnt == DiscStep::Cancelled) {
             host.cancelRequested = 1;
         } else if (!host.leftOut.empty()) {
             // Never a plain success while files were left out.
             host.SetStatus("Completed, " + std::to_string(host.leftOut.size()) + " " + LeftOutWords(host));
-            host.Ask({LeftOutReport(host), MessageIcon::Warning, MessageButtons::Ok});
+            SortByPath(host.leftOut);
+            host.ShowReport(LeftOutIntro(host), host.leftOut);
             outcome = BackupOutcome::Incomplete;
         } else {
             host.SetStatus("Completed Successfully!");

@@ -35,9 +35,30 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 bool Cancelled(const BackupHost& host) { return host.cancelRequested.load() != 0; }
 
+// The reason without the path it may name again: the file layer's "Cannot open /a/b: Permission
+// denied" becomes "Cannot open: Permission denied", so the line names the path once.
+std::string WithoutPath(std::string reason, const std::string& path) {
+    const std::string named = " " + path;
+    const std::size_t at = reason.find(named);
+    const std::size_t after = at + named.size();
+    if (at != std::string::npos && (after == reason.size() || reason[after] == ':')) reason.erase(at, named.size());
+    return reason;
+}
+
 // The line is shown on terminals too: a name's control characters become '?'.
 void LeaveOut(BackupHost& host, const std::string& path, const std::string& reason) {
-    host.leftOut.push_back(ShownStoredText(path + ": " + reason));
+    host.leftOut.push_back(ShownStoredText(path + ": " + WithoutPath(reason, path)));
+}
+
+// The bar stands for the whole backup: the bytes read against those measured, for files are of
+// any size. It moves only when the percentage grows.
+void MoveProgress(BackupHost& host, std::uint64_t readBefore) {
+    const double total = host.totalKB * 1024.0;
+    if (total <= 0.0) return;
+    const auto percent = [total](std::uint64_t read) {
+        return static_cast<int>(std::min(100.0, static_cast<double>(read) * 100.0 / total));
+    };
+    if (percent(host.bytesRead) > percent(readBefore)) host.SetProgress(percent(host.bytesRead));
 }
 
 // The line is shown on terminals too, as LeaveOut's.
@@ -193,6 +214,7 @@ void WriteBatch(StreamInProgress& stream, FileInProgress& file, const Batch& bat
         file.problem = batch.status;
         return;
     }
+    const std::uint64_t readBefore = host.bytesRead;
     for (std::size_t i = 0; i < batch.lengths.size() && stream.staging.ok(); ++i) {
         stream.staging = stream.writer->WriteChunk(batch.output.get() + i * kEncodeCapacity, batch.lengths[i]);
         host.bytesRead += std::min<std::uint64_t>(kPieceSize, batch.size - i * kPieceSize);
@@ -203,6 +225,7 @@ void WriteBatch(StreamInProgress& stream, FileInProgress& file, const Batch& bat
         file.entry.size += batch.size;
     }
     host.ShowCounters(host.bytesRead, host.bytesWritten);
+    MoveProgress(host, readBefore);
 }
 
 // Ends the file's record. A file that could not be read or stored whole leaves no trace in
@@ -306,8 +329,9 @@ void ArchiveFile(ArchiveContext& c, Recycler<Batch>& batches, const SharedStream
     });
 }
 
-// Tells the user why the backup cannot go on and stops it as a failure.
+// Tells the user why the backup cannot go on and stops it as a failure, with that reason.
 void StopOnFailure(ArchiveContext& c, const std::string& why) {
+    c.host.failure = why;
     c.host.Ask({why, MessageIcon::Warning, MessageButtons::Ok});
     c.failed = true;
     c.host.cancelRequested = 1;
@@ -346,12 +370,14 @@ bool AddToDisc(ArchiveContext& c, const StagedFile& staged, const std::string& f
         return false;
     }
     if (!AddCatalogueToDisc(c, true)) return false;
-    if (const DiscStep next = ContinueOnNewDisc(host, c.joliet, c.discMaster, c.recorder); next != DiscStep::Done) {
+    if (const DiscStep next = ContinueOnNewDisc(host, c.joliet, c.discMaster, c.recorder, c.disc);
+        next != DiscStep::Done) {
         c.failed = next == DiscStep::Failed;
         host.cancelRequested = 1;
         return false;
     }
     ++c.disc;
+    host.ShowDiscStep(c.disc, "adding files");
     s = c.joliet.AddData(staged, false);
     if (!s.ok()) LeaveOut(host, folderPath, "its files do not fit on one disc (" + s.message() + ")");
     return s.ok();
@@ -384,7 +410,7 @@ Status SealFolder(const ArchiveContext& c, StreamInProgress& stream, const std::
 }
 
 // Closes the staging file and, unless the job stopped, adds the stream to the disc; then
-// deletes the staging file and moves the progress bar.
+// deletes the staging file.
 void FinishStream(ArchiveContext& c, StreamInProgress& stream, const std::string& folderPath,
                   const std::string& stagingPath) {
     BackupHost& host = c.host;
@@ -415,11 +441,6 @@ void FinishStream(ArchiveContext& c, StreamInProgress& stream, const std::string
         }
     }
     host.files->RemoveFile(stagingPath);
-
-    if (host.filesDone > 0 && host.fileCount > 0) {
-        const auto percent = static_cast<int>(std::min<std::uint64_t>(100, host.filesDone * 100 / host.fileCount));
-        if (percent > host.Progress()) host.SetProgress(percent);
-    }
 }
 
 // Hands the folder's stream to the pipeline, from opening its staging file to adding it to
@@ -500,6 +521,7 @@ void ArchiveTree(ArchiveContext& c, Recycler<Batch>& batches, const std::string&
     if (Status made = host.tempFolder.Create(); !made.ok()) {
         c.pipeline.Drain();
         LeaveOut(host, folderPath, made.message());
+        host.failure = "The backup cannot go on: " + made.message();
         c.failed = true;
         host.cancelRequested = 1;
         return;

@@ -38,10 +38,19 @@ public:
     virtual std::string StatusText() = 0;
     // The Total and Compressed lines, each shown with FormatCount.
     virtual void ShowCounters(std::uint64_t bytesRead, std::uint64_t bytesWritten) = 0;
-    // The progress bar: shown with range 0..100 by the job, then moved.
+    // The progress bar of the whole backup, by bytes read: shown with range 0..100 by the job,
+    // then moved.
     virtual void ShowProgress() = 0;
     virtual void SetProgress(int percent) = 0;
     virtual int Progress() = 0;
+    // Which disc the backup is at and what is done with it ("adding files", "burning",
+    // "verifying", "done"): the window shows "Disc 2: burning". A step that tells how far it
+    // has come (recording, verifying) adds its percentage; a new step starts without one.
+    virtual void ShowDiscStep(std::uint32_t disc, const std::string& step) = 0;
+    virtual void SetStepProgress(int percent) = 0;
+    // A list to read at the end of a backup (what was left out): an introduction and one line
+    // each, in the order given. Returns once it has been shown (by the window: closed).
+    virtual void ShowReport(const std::string& intro, const std::vector<std::string>& lines) = 0;
     virtual void SetCancelEnabled(bool enabled) = 0;
     // Source and recorder lists, password boxes and "Burn".
     virtual void SetInputsEnabled(bool enabled) = 0;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QPushButton>
 #include <QValidator>
@@ -134,13 +135,7 @@ void CBackup::BuildControls() {
     verify_ = new QCheckBox(QStringLiteral("Verify discs after burning"), this);
     PlaceControl(verify_, du, 1017, 91, 59, 147, 8);
     FitHeight(verify_);
-    connect(recorderCombo, &QComboBox::currentIndexChanged, this, [this] {
-        const QString device = recorderCombo->currentData().toString();
-        if (device.isEmpty() || device == verifyDefaultFor_) return;
-        verifyDefaultFor_ = device;
-        ImageRecorderPath image;
-        verify_->setChecked(!ParseImageRecorderPath(device.toStdString(), image));
-    });
+    connect(recorderCombo, &QComboBox::currentIndexChanged, this, &CBackup::OnRecorderChosen);
     Line(this, QFrame::HLine)->setGeometry(du.rect(86, 68, 152, 1));
 
     label("Password:", 91, 76, 34, 8);
@@ -185,9 +180,13 @@ void CBackup::BuildControls() {
     PlaceControl(compressedLabel, du, 1011, 88, 164, 40, 8);
     compressedLine_ = new QLabel(QStringLiteral("0 MB"), this);
     PlaceControl(compressedLine_, du, 1008, 88, 173, 60, 8);
-    for (QLabel* l : std::initializer_list<QLabel*>{totalLine_, compressedLine_, totalLabel, compressedLabel, statusLine})
+    // The disc the backup is at and its step, while the bar stands for the whole backup.
+    stepLine_ = new QLabel(this);
+    PlaceControl(stepLine_, du, 1018, 152, 172, 86, 8);
+    for (QLabel* l : std::initializer_list<QLabel*>{totalLine_, compressedLine_, totalLabel, compressedLabel, statusLine,
+                                                    stepLine_})
         l->setFont(small);
-    for (QLabel* counter : {totalLine_, compressedLine_}) {
+    for (QLabel* counter : {totalLine_, compressedLine_, stepLine_}) {
         QPalette p = counter->palette();
         p.setColor(QPalette::WindowText, kCounterText);
         counter->setPalette(p);
@@ -213,14 +212,39 @@ void CBackup::OnInitDialog() {
     ScanRecorders();
     WatchDrives();
 
+    FillSources();
+    connect(sourceCombo, &QComboBox::activated, this, &CBackup::OnSourceActivated);
+}
+
+void CBackup::OnRecorderChosen() {
+    const QString device = recorderCombo->currentData().toString();
+    if (device.isEmpty() || device == verifyDefaultFor_) return;
+    verifyDefaultFor_ = device;
+    ImageRecorderPath image;
+    verify_->setChecked(!ParseImageRecorderPath(device.toStdString(), image));
+}
+
+void CBackup::FillSources() {
+    const QVariant chosenEntry = sourceCombo->currentData();
+    const std::string chosen = chosenEntry.isValid() ? sources_[static_cast<std::size_t>(chosenEntry.toInt())].root : "";
+    const QSignalBlocker quiet(sourceCombo);
+    sourceCombo->clear();
+    sources_.clear();
     // Entries show labels as the backup's name reads them: a label that is not UTF-8 as
     // Windows-1252.
     for (const auto& drive : ListSourceDrives(services_.systemRoot))
-        AddSourceEntry(StoredTextToQString(drive.entryText), {drive.mountPoint, drive.label}, sourceCombo->count());
+        AddSourceEntry(StoredTextToQString(drive.entryText), {drive.mountPoint, drive.label});
+    for (const auto& folder : pickedFolders_) AddSourceEntry(StoredTextToQString(folder.root), folder);
     sourceCombo->addItem(kOtherFolder);
-    sourceCombo->setCurrentIndex(sources_.empty() ? -1 : 0);
+    const int kept = SourceEntryOf(chosen);
+    sourceCombo->setCurrentIndex(kept >= 0 ? kept : sources_.empty() ? -1 : 0);
     lastSource_ = sourceCombo->currentIndex();
-    connect(sourceCombo, &QComboBox::activated, this, &CBackup::OnSourceActivated);
+}
+
+int CBackup::SourceEntryOf(const std::string& root) const {
+    for (std::size_t i = 0; i < sources_.size(); ++i)
+        if (sources_[i].root == root) return static_cast<int>(i);
+    return -1;
 }
 
 void CBackup::WatchDrives() {
@@ -257,14 +281,21 @@ void CBackup::ScanRecorders() {
         QMetaObject::invokeMethod(
             this,
             [this, recorders] {
-                // The drive stays selected when what the list says of it changes.
+                // The drive stays selected when what the list says of it changes, and keeps
+                // the user's choice of verifying; only a recorder chosen anew takes its default.
                 const QVariant chosen = recorderCombo->currentData();
                 const bool first = !recordersListed_;
-                recorderCombo->clear();
-                for (std::size_t i = 0; i < recorders.entries.size(); ++i)
-                    recorderCombo->addItem(ToQ(recorders.entries[i]), ToQ(recorders.devices[i]));
-                const int kept = chosen.isValid() ? recorderCombo->findData(chosen) : -1;
-                recorderCombo->setCurrentIndex(kept >= 0 ? kept : recorders.selected);
+                {
+                    const QSignalBlocker quiet(recorderCombo);
+                    recorderCombo->clear();
+                    for (std::size_t i = 0; i < recorders.entries.size(); ++i)
+                        recorderCombo->addItem(ToQ(recorders.entries[i]), ToQ(recorders.devices[i]));
+                    const int kept = chosen.isValid() ? recorderCombo->findData(chosen) : -1;
+                    recorderCombo->setCurrentIndex(kept >= 0 ? kept : recorders.selected);
+                }
+                OnRecorderChosen();
+                // Sticks plugged in or out since are listed as they are now.
+                if (!first) FillSources();
                 recordersListed_ = true;
                 unusableRecorders_.clear();
                 for (const auto& entry : recorders.unusable) unusableRecorders_.append(ToQ(entry));
@@ -279,8 +310,9 @@ void CBackup::ScanRecorders() {
     scan_->start();
 }
 
-void CBackup::AddSourceEntry(const QString& text, SourceChoice source, int at) {
-    sourceCombo->insertItem(at, text, static_cast<int>(sources_.size()));
+void CBackup::AddSourceEntry(const QString& text, SourceChoice source) {
+    // Entries stand in the order of sources_, before "Other folder...".
+    sourceCombo->insertItem(static_cast<int>(sources_.size()), text, static_cast<int>(sources_.size()));
     sources_.push_back(std::move(source));
 }
 
@@ -294,8 +326,13 @@ void CBackup::OnSourceActivated(int index) {
         sourceCombo->setCurrentIndex(lastSource_);
         return;
     }
-    const int at = sourceCombo->count() - 1;  // before "Other folder..."
-    AddSourceEntry(StoredTextToQString(folder), SourceOfFolder(folder, services_.systemRoot), at);
+    // A folder already listed is chosen again, not listed twice.
+    int at = SourceEntryOf(folder);
+    if (at < 0) {
+        pickedFolders_.push_back(SourceOfFolder(folder, services_.systemRoot));
+        at = static_cast<int>(sources_.size());
+        AddSourceEntry(StoredTextToQString(folder), pickedFolders_.back());
+    }
     sourceCombo->setCurrentIndex(at);
     lastSource_ = at;
 }
@@ -422,6 +459,8 @@ void CBackup::ShowProgress() {
         progressBar->setRange(0, 100);
         progressBar->setValue(0);
         progressBar->show();
+        step_.clear();
+        stepLine_->clear();
     });
 }
 
@@ -431,6 +470,26 @@ void CBackup::SetProgress(int percent) {
 
 int CBackup::Progress() {
     return CallOnThreadOf(this, [&] { return progressBar->value() < 0 ? 0 : progressBar->value(); });
+}
+
+void CBackup::ShowDiscStep(std::uint32_t disc, const std::string& step) {
+    CallOnThreadOf(this, [&] {
+        step_ = QStringLiteral("Disc %1: %2").arg(disc).arg(ToQ(step));
+        stepLine_->setText(step_);
+    });
+}
+
+void CBackup::SetStepProgress(int percent) {
+    CallOnThreadOf(this, [&] { stepLine_->setText(QStringLiteral("%1 %2%").arg(step_).arg(std::clamp(percent, 0, 100))); });
+}
+
+void CBackup::ShowReport(const std::string& intro, const std::vector<std::string>& lines) {
+    CallOnThreadOf(this, [&] {
+        QStringList shown;
+        for (const auto& line : lines) shown.append(ToQ(line));
+        ReportDialog report(ToQ(intro), shown, services_.pickReportFile, this);
+        report.exec();
+    });
 }
 
 void CBackup::SetCancelEnabled(bool enabled) {

@@ -13,6 +13,7 @@
 #include "archive/BackupJob.h"
 #include "backup/BackupHost.h"
 #include "backup/DriveDiscovery.h"
+#include "backup/ReportDialog.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/WaitCursor.h"
 
@@ -43,6 +44,8 @@ struct BackupWindowServices {
     // Where "insert another disc" and the end of a backup are also told, for a user who is
     // doing something else.
     DesktopNotifier notifier = DesktopNotifier();
+    // Asks where to save the list a backup ends with; "" when none was chosen.
+    std::function<QString(QWidget* parent)> pickReportFile = PickReportFileWithDialog;
 };
 
 class CBackup : public QDialog, public BackupHost {
@@ -58,6 +61,9 @@ public:
     void ShowProgress() override;
     void SetProgress(int percent) override;
     int Progress() override;
+    void ShowDiscStep(std::uint32_t disc, const std::string& step) override;
+    void SetStepProgress(int percent) override;
+    void ShowReport(const std::string& intro, const std::vector<std::string>& lines) override;
     void SetCancelEnabled(bool enabled) override;
     void SetInputsEnabled(bool enabled) override;
     MessageAnswer Ask(const Message& message) override;
@@ -100,14 +106,22 @@ private:
     // Tells the desktop how a backup that ran ended (not a cancel: the user is there).
     void NotifyEnd();
     void FlushCounters();
+    // A recorder was chosen: a new one sets the default of "Verify discs after burning".
+    void OnRecorderChosen();
+    // Lists the removable drives and the folders picked before, keeping the chosen source
+    // while it is listed.
+    void FillSources();
+    // The index of the source entry backing up root, or -1.
+    int SourceEntryOf(const std::string& root) const;
     // A source entry was picked; "Other folder..." asks for the folder.
     void OnSourceActivated(int index);
     // Adds an entry for a source before "Other folder...", its data the source's index.
-    void AddSourceEntry(const QString& text, SourceChoice source, int at);
+    void AddSourceEntry(const QString& text, SourceChoice source);
 
     BackupWindowServices services_;
     // The sources behind the entries of the source list: each entry's data is its index here.
     std::vector<SourceChoice> sources_;
+    std::vector<SourceChoice> pickedFolders_;  // through "Other folder...", listed after the drives
     int lastSource_ = -1;  // the entry selected before "Other folder..." was picked
 
     QComboBox* sourceCombo = nullptr;
@@ -119,6 +133,8 @@ private:
     QString verifyDefaultFor_;  // the recorder whose default the verify box last took
     QProgressBar* progressBar = nullptr;
     ElidedLabel* statusLine = nullptr;
+    QLabel* stepLine_ = nullptr;  // "Disc 2: burning 45%"
+    QString step_;                // "Disc 2: burning"
     QLabel* totalLine_ = nullptr;
     QLabel* compressedLine_ = nullptr;
     QPushButton* burnButton_ = nullptr;

@@ -33,9 +33,30 @@ void TerminalBackupHost::SetProgress(int percent) {
     ShowLiveLine(false);
 }
 
+void TerminalBackupHost::ShowDiscStep(std::uint32_t disc, const std::string& step) {
+    step_ = "Disc " + std::to_string(disc) + ": " + step;
+    stepProgress_ = -1;
+    terminal_.Say(step_);
+}
+
+void TerminalBackupHost::SetStepProgress(int percent) {
+    stepProgress_ = percent;
+    ShowLiveLine(false);
+}
+
+void TerminalBackupHost::ShowReport(const std::string& intro, const std::vector<std::string>& lines) {
+    std::string text = intro + "\n";
+    for (const auto& line : lines) text += "\n" + line;
+    terminal_.Ask({text, MessageIcon::Warning, MessageButtons::Ok});
+}
+
+// "37%  read 412 MB, stored 398 MB  Disc 1: burning 45%  <status>": the whole backup, then the
+// disc's step.
 void TerminalBackupHost::ShowLiveLine(bool force) {
+    std::string step = step_;
+    if (!step.empty() && stepProgress_ >= 0) step += " " + std::to_string(stepProgress_) + "%";
     terminal_.Progress(std::to_string(progress_) + "%  read " + FormatCount(bytesRead) + ", stored " +
-                           FormatCount(bytesWritten) + "  " + status_,
+                           FormatCount(bytesWritten) + "  " + (step.empty() ? "" : step + "  ") + status_,
                        force);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The backup host of the command line: the job runs on the calling thread, statuses become
-// lines, counters and the progress bar a live line, questions go to the terminal.
+// The backup host of the command line: the job runs on the calling thread, statuses and disc
+// steps become lines, counters and the progress a live line, questions and the report go to
+// the terminal.
 
 #include "backup/BackupHost.h"
 #include "cli/Terminal.h"
@@ -19,6 +20,9 @@ public:
     void ShowProgress() override { progress_ = 0; }
     void SetProgress(int percent) override;
     int Progress() override { return progress_; }
+    void ShowDiscStep(std::uint32_t disc, const std::string& step) override;
+    void SetStepProgress(int percent) override;
+    void ShowReport(const std::string& intro, const std::vector<std::string>& lines) override;
     void SetCancelEnabled(bool) override {}
     void SetInputsEnabled(bool) override {}
     MessageAnswer Ask(const Message& message) override { return terminal_.Ask(message); }
@@ -39,6 +43,8 @@ private:
     bool encrypt_;
     std::string status_;
     int progress_ = 0;
+    std::string step_;      // "Disc 2: burning"
+    int stepProgress_ = -1;  // none told
 };
 
 }  // namespace corvane

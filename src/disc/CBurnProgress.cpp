@@ -27,7 +27,7 @@ Status CBurnProgress::NotifyBlockProgress(int completedBlocks, int totalBlocks) 
         // 64-bit so that a large medium's block count times 100 cannot overflow.
         percent = static_cast<int>(std::int64_t{completedBlocks} * 100 / totalBlocks);
     }
-    host_.SetProgress(percent);
+    host_.SetStepProgress(percent);
     return Status::Ok();
 }
 
@@ -54,7 +54,7 @@ Status CBurnProgress::NotifyEraseComplete(const Status&) { return NotHandled(); 
 
 Status CBurnProgress::NotifyPreparingMedium(const std::string& status, int percent) {
     if (host_.StatusText() != status) host_.SetStatus(status);
-    host_.SetProgress(percent);
+    host_.SetStepProgress(percent);
     return Status::Ok();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The progress sink handed to the disc master while a backup runs: turns its notifications
-// into status texts and progress-bar positions of the backup's host, and answers whether to
-// stop from the host's cancelRequested flag.
+// into status texts and the progress of the disc's step (burning) on the backup's host, and
+// answers whether to stop from the host's cancelRequested flag.
 
 #include "backup/BackupHost.h"
 #include "disc/DiscMaster.h"

@@ -167,9 +167,10 @@ namespace {
 // Records the disc (again: the disc recorded last, onto a new one), retrying a failed recording;
 // eject: the drive ejects the disc once it is recorded.
 DiscStep RecordOnce(BackupHost& host, IDiscMaster& discMaster, const std::shared_ptr<IDiscRecorder>& recorder,
-                    bool again, bool eject) {
+                    std::uint32_t disc, bool again, bool eject) {
     int failedRecordings = 0;
     for (;;) {
+        host.ShowDiscStep(disc, "burning");
         host.SetStatus("Activating disc recorder...");
         Status why;
         Media media = CheckMedia(host, *recorder, why);
@@ -217,18 +218,19 @@ private:
 
 }  // namespace
 
-DiscStep BurnDisc(BackupHost& host, IDiscMaster& discMaster,
-                  const std::shared_ptr<IDiscRecorder>& recorder) {
+DiscStep BurnDisc(BackupHost& host, IDiscMaster& discMaster, const std::shared_ptr<IDiscRecorder>& recorder,
+                  std::uint32_t disc) {
     const bool verify = static_cast<bool>(host.verifyRecordedDisc);
     const KeptRecording kept(discMaster, verify);
     // A disc to verify stays in the drive until it has been read back.
-    DiscStep step = RecordOnce(host, discMaster, recorder, false, !verify);
+    DiscStep step = RecordOnce(host, discMaster, recorder, disc, false, !verify);
     while (step == DiscStep::Done && verify) {
         const std::string place = recorder->RecordedDiscPlace();
         const bool readBack = !place.empty() && !host.cancelRequested;
         std::string damage;
         if (readBack) {
             host.SetCancelEnabled(true);
+            host.ShowDiscStep(disc, "verifying");
             damage = host.verifyRecordedDisc(place);
         } else if (place.empty()) {
             host.SetStatus("The disc was not verified: the recorder cannot read it back");
@@ -250,18 +252,22 @@ DiscStep BurnDisc(BackupHost& host, IDiscMaster& discMaster,
         // A damaged image file is no disc of the backup: the new one takes its place. A drive's
         // device, or the user's file behind a stdio drive, stays: the user changes the disc.
         if (recorder->WritesImageFiles()) host.files->RemoveFile(place);
-        step = RecordOnce(host, discMaster, recorder, true, false);
+        step = RecordOnce(host, discMaster, recorder, disc, true, false);
     }
+    if (step == DiscStep::Done) host.ShowDiscStep(disc, "done");
     return step;
 }
 
 DiscStep ContinueOnNewDisc(BackupHost& host, IJolietDiscMaster& joliet, IDiscMaster& discMaster,
-                           const std::shared_ptr<IDiscRecorder>& recorder) {
-    DiscStep step = BurnDisc(host, discMaster, recorder);
+                           const std::shared_ptr<IDiscRecorder>& recorder, std::uint32_t disc) {
+    DiscStep step = BurnDisc(host, discMaster, recorder, disc);
     if (step != DiscStep::Done) return step;
     if (host.cancelRequested) return DiscStep::Cancelled;  // asked to stop once the disc was done
-    if (host.Ask({"Please insert another disc", MessageIcon::Information,
-                  MessageButtons::RetryCancel}) != MessageAnswer::Retry)
+    // A restore asks for discs by number: the finished one is labelled with its own.
+    const std::string finished = std::to_string(disc);
+    const std::string text = "Please insert another disc for disc " + std::to_string(disc + 1) + ".\nDisc " +
+                             finished + " is finished: label it \"" + finished + "\".";
+    if (host.Ask({text, MessageIcon::Information, MessageButtons::RetryCancel}) != MessageAnswer::Retry)
         return DiscStep::Cancelled;
     discMaster.SetActiveDiscRecorder(recorder);
     return PrepareDisc(host, joliet, recorder, discMaster);

@@ -4,6 +4,7 @@
 // ContinueOnNewDisc does both when a disc is full. They run on the backup's worker thread and
 // ask the user through the host when the disc is not ready.
 
+#include <cstdint>
 #include <memory>
 
 #include "backup/BackupHost.h"
@@ -29,13 +30,14 @@ DiscStep PrepareDisc(BackupHost& host, IJolietDiscMaster& joliet,
 // disc is read back before it is ejected; one that does not verify is named, and Retry records
 // it again on a new disc. Fails after kRecordingAttempts failed recordings, with the last one's
 // cause; Cancelled when the user gave up or stopped the recording. Leaves Cancel disabled once
-// recording has begun.
-DiscStep BurnDisc(BackupHost& host, IDiscMaster& discMaster,
-                  const std::shared_ptr<IDiscRecorder>& recorder);
+// recording has begun. disc: the disc's number in the backup, for the host's disc step.
+DiscStep BurnDisc(BackupHost& host, IDiscMaster& discMaster, const std::shared_ptr<IDiscRecorder>& recorder,
+                  std::uint32_t disc);
 
-// The disc is full: records it, asks for another one and prepares that. Every disc asked for
-// is a new one, so there is no limit to how many a backup uses.
+// Disc number disc is full: records it, asks for the next one (the finished one to be labelled
+// with its number) and prepares that. Every disc asked for is a new one, so there is no limit
+// to how many a backup uses.
 DiscStep ContinueOnNewDisc(BackupHost& host, IJolietDiscMaster& joliet, IDiscMaster& discMaster,
-                           const std::shared_ptr<IDiscRecorder>& recorder);
+                           const std::shared_ptr<IDiscRecorder>& recorder, std::uint32_t disc);
 
 }  // namespace corvane

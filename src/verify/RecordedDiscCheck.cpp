@@ -34,19 +34,21 @@ std::string Describe(const DiscReport& report) {
 std::function<std::string(const std::string& place)> RecordedDiscCheck(BackupHost& host) {
     return [&host](const std::string& place) {
         host.SetStatus("Verifying disc...");
-        host.SetProgress(0);
+        host.SetStepProgress(0);
         std::uint64_t total = 0, done = 0;
+        int shown = 0;
         VerifyProgress progress;
         progress.cancel = &host.cancelRequested;
         progress.startDisc = [&](const std::string&, std::uint64_t bytes) { total = bytes; };
         progress.advance = [&](std::uint64_t bytes) {
             done += bytes;
-            if (total) host.SetProgress(static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total)));
+            const int percent = total ? static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total)) : 0;
+            if (percent > shown) host.SetStepProgress(shown = percent);
         };
         // The place is one disc image whatever its name: a drive's device, a stdio drive's file.
         ImageFileSystem files(*host.files, {place});
         const DiscReport report = VerifyDisc(files, place, nullptr, nullptr, progress);
-        host.SetProgress(100);
+        host.SetStepProgress(100);
         return Describe(report);
     };
 }

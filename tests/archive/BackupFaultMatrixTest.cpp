@@ -20,7 +20,7 @@ namespace {
 using test::Fault;
 using test::JobRig;
 
-constexpr const char* kInsertAnother = "Please insert another disc";
+constexpr const char* kInsertAnother = "Please insert another disc for disc 2.\nDisc 1 is finished: label it \"1\".";
 constexpr const char* kInsertBlank = "Please insert a blank writeable disc";
 constexpr const char* kRecordingFailed = "Error writing disc! Scripted failure of RecordDisc 0 1";
 constexpr const char* kControlCharacter = "its name holds a control character";
@@ -40,9 +40,8 @@ std::string Repeated200(const std::string& text) {
     return all;
 }
 
-std::string LeftOutReport(const std::string& line) {
-    return "The backup was recorded, but 1 item was left out:\n\n" + line;
-}
+// A report as the rows expect it, after the messages: its introduction, then its lines.
+std::string LeftOutReport(const std::string& line) { return "The backup was recorded, but 1 item was left out:\n" + line; }
 
 // Presses Cancel when the host logs this entry.
 void CancelAt(JobRig& rig, const std::string& entry) {
@@ -70,7 +69,7 @@ struct BackupFault {
     std::function<void(JobRig&, test::FaultyFileSystem&)> arrange;
     BackupOutcome outcome;
     std::string status;
-    std::vector<std::string> messages;  // after the confirmation
+    std::vector<std::string> messages;  // after the confirmation, then the reports
     std::set<std::string> stored;       // files the recorded discs give back, as they are now
     std::size_t discs;                  // discs recorded
     std::size_t pendingStreams = 0;     // streams added to the disc that was never recorded
@@ -96,7 +95,7 @@ TEST_P(BackupFaultMatrix, TellsTheUserKeepsWhatWasDoneAndNeverClaimsMore) {
     };
 
     EXPECT_EQ(rig.Run(), row.outcome);
-    EXPECT_EQ(rig.host.status, Expand(row.status, rig));
+    EXPECT_EQ(rig.host.status, Expand(row.status, rig, staging));
     const auto statuses = rig.host.Entries("SetStatus ");
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Completed Successfully!"),
               row.outcome == BackupOutcome::Completed ? 1 : 0)
@@ -104,6 +103,11 @@ TEST_P(BackupFaultMatrix, TellsTheUserKeepsWhatWasDoneAndNeverClaimsMore) {
     ASSERT_FALSE(rig.host.messages.empty());
     std::vector<std::string> messages;
     for (std::size_t i = 1; i < rig.host.messages.size(); ++i) messages.push_back(rig.host.messages[i].text);
+    for (const auto& report : rig.host.reports) {
+        std::string text = report.intro;
+        for (const auto& line : report.lines) text += "\n" + line;
+        messages.push_back(text);
+    }
     std::vector<std::string> expected;
     for (const auto& text : row.messages) expected.push_back(Expand(text, rig, staging));
     EXPECT_EQ(messages, expected);
@@ -133,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         BackupFault{"source file unreadable",
                     [](JobRig&, test::FaultyFileSystem& f) { f.Add({Kind::OpenRead, "a1.bin"}); },
                     BackupOutcome::Incomplete, "Completed, 1 left out",
-                    {LeftOutReport("%S/A/a1.bin: Injected fault on %S/A/a1.bin")},
+                    {LeftOutReport("%S/A/a1.bin: Cannot use: Injected fault")},
                     {"top.txt", "A/Sub/deep.bin"}, 1},
         // Large enough that the record already left the writer's buffer when the read fails.
         BackupFault{"read error in the middle of a large file",
@@ -142,13 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
                         f.Add({Kind::ReadAfter, "big.bin", 2 << 20});
                     },
                     BackupOutcome::Incomplete, "Completed, 1 left out",
-                    {LeftOutReport("%S/A/big.bin: Injected fault on %S/A/big.bin")}, kEverything, 1},
+                    {LeftOutReport("%S/A/big.bin: Cannot use: Injected fault")}, kEverything, 1},
         BackupFault{"file vanishes after its folder was listed",
                     [](JobRig& r, test::FaultyFileSystem& f) {
                         AfterArchiverLists(r, f, "%S/A", [&r] { std::filesystem::remove(r.source / "A/a1.bin"); });
                     },
                     BackupOutcome::Incomplete, "Completed, 1 left out",
-                    {LeftOutReport("%S/A/a1.bin: Cannot open %S/A/a1.bin: No such file or directory")},
+                    {LeftOutReport("%S/A/a1.bin: Cannot open: No such file or directory")},
                     {"top.txt", "A/Sub/deep.bin"}, 1},
         BackupFault{"file shrinks after its folder was listed",
                     [](JobRig& r, test::FaultyFileSystem& f) {
@@ -165,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         BackupFault{"folder cannot be listed",
                     [](JobRig&, test::FaultyFileSystem& f) { f.Add({Kind::List, "/A"}); },
                     BackupOutcome::Incomplete, "Completed, 1 left out",
-                    {LeftOutReport("%S/A: Injected fault on %S/A")}, {"top.txt"}, 1},
+                    {LeftOutReport("%S/A: Cannot use: Injected fault")}, {"top.txt"}, 1},
         // Restore refuses such names, so storing them would promise what cannot be kept; the
         // report shows the control character as '?', so it never reaches a terminal raw.
         BackupFault{"file name with a control character",
@@ -205,13 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](JobRig&, test::FaultyFileSystem& f) {
                         f.Add({Kind::WriteAfter, "corvane.mcb", 0, Status::Code::NoSpace});
                     },
-                    BackupOutcome::Failed, "Error writing disc!",
-                    {"The backup cannot go on: Injected fault on %T/corvane.mcb"}, {}, 0},
+                    BackupOutcome::Failed, "The backup cannot go on: Cannot use %T/corvane.mcb: Injected fault",
+                    {"The backup cannot go on: Cannot use %T/corvane.mcb: Injected fault"}, {}, 0},
 
         BackupFault{"program cannot be staged for the disc",
                     [](JobRig&, test::FaultyFileSystem& f) { f.Add({Kind::OpenRead, "/program"}); },
-                    BackupOutcome::Failed, "Cannot put the program on the disc: Injected fault on %P",
-                    {"Cannot put corvane.exe on the disc.\nInjected fault on %P"}, {}, 0},
+                    BackupOutcome::Failed, "Cannot put the program on the disc: Cannot use %P: Injected fault",
+                    {"Cannot put corvane.exe on the disc.\nCannot use %P: Injected fault"}, {}, 0},
 
         // --- the disc fills up ---
         BackupFault{"disc full in the middle of the tree, next disc",

@@ -82,7 +82,36 @@ TEST(BackupJob, RefusedStreamOpensTheNextDiscAfterThePayload) {
     EXPECT_NE(names[3].find(" 1.cvn"), std::string::npos) << names[3];
     EXPECT_NE(names[4].find(".catalog"), std::string::npos) << "the catalogue closes every disc: " << names[4];
     EXPECT_NE(discs[0].names().back().find(".catalog"), std::string::npos) << discs[0].names().back();
-    EXPECT_NE(Messages(rig.host).find("Please insert another disc"), std::string::npos);
+    EXPECT_NE(Messages(rig.host).find("Please insert another disc for disc 2.\nDisc 1 is finished: label it \"1\"."),
+              std::string::npos)
+        << Messages(rig.host);
+    EXPECT_EQ(rig.host.Entries("ShowDiscStep "), (std::vector<std::string>{"1 adding files", "1 burning", "1 done",
+                                                                          "2 adding files", "2 burning", "2 done"}));
+}
+
+// The totals count the user's files, not the program every disc carries, and the bar follows
+// the bytes read against those measured: one large file weighs what its size says.
+TEST(BackupJob, TotalsAndProgressFollowTheBytesOfTheUsersFiles) {
+    JobRig rig;
+    rig.host.programPath = rig.scratch.WriteFile("program", test::SampleBytes(200000, 7));
+    rig.source.WriteFile("Big/big.bin", test::SampleBytes(1 << 20, 1));
+    for (int i = 0; i < 50; ++i) rig.source.WriteFile("Small/s" + std::to_string(i), "123456789");
+    const std::uint64_t total = (1 << 20) + 50 * 9;
+    std::vector<std::pair<int, std::uint64_t>> moves;  // the bar's value, the bytes read then
+    rig.host.onLog = [&](const std::string& entry) {
+        if (entry.starts_with("SetProgress ")) moves.emplace_back(rig.host.progress, rig.host.bytesRead);
+    };
+    ASSERT_EQ(rig.Run(), BackupOutcome::Completed) << Messages(rig.host);
+    EXPECT_EQ(rig.host.bytesRead, total);
+    EXPECT_LT(rig.host.bytesWritten, total + total / 50) << "the program's copies are not counted";
+    ASSERT_GE(moves.size(), 10u);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].first, static_cast<int>(moves[i].second * 100 / total)) << moves[i].second;
+        if (i > 0) {
+            EXPECT_GT(moves[i].first, moves[i - 1].first);
+        }
+    }
+    EXPECT_EQ(moves.back().first, 100);
 }
 
 TEST(BackupJob, StopInsideALargeFileLeavesThatFolderOffEveryDisc) {
@@ -145,6 +174,7 @@ TEST(BackupJob, MissingSelectionsAndRecordersAreReported) {
         EXPECT_EQ(rig.Run(), BackupOutcome::NotStarted) << c.what;
         ASSERT_EQ(rig.host.messages.size(), 1u) << c.what;
         EXPECT_EQ(rig.host.messages[0].text, c.message) << c.what;
+        EXPECT_EQ(rig.host.status, c.message) << "the last line says why";
         EXPECT_TRUE(rig.host.inputsEnabled) << c.what;
         EXPECT_EQ(rig.host.idle.load(), 1) << c.what;
     }
@@ -166,8 +196,15 @@ TEST(BackupJob, FilesThatCannotBeReadAreReportedNeverPassedOverSilently) {
     EXPECT_EQ(rig.Run(), BackupOutcome::Incomplete);
     EXPECT_NE(rig.host.status, "Completed Successfully!");
     ASSERT_EQ(rig.host.leftOut.size(), 4u);
-    std::string report = Messages(rig.host);
-    for (const char* name : {"locked.txt", "broken.bin", "back\\slash.txt", "odd\\folder"}) EXPECT_NE(report.find(name), std::string::npos) << name;
+    ASSERT_EQ(rig.host.reports.size(), 1u);
+    EXPECT_EQ(rig.host.reports[0].intro, "The backup was recorded, but 4 items were left out:");
+    // Sorted by path, each named once: the file layer's reasons do not repeat it.
+    const std::string src = rig.source.path();
+    EXPECT_EQ(rig.host.reports[0].lines,
+              (std::vector<std::string>{src + "/Failing/broken.bin: Cannot use: Injected fault",
+                                        src + "/back\\slash.txt: its name contains a backslash",
+                                        src + "/locked.txt: Cannot use: Injected fault",
+                                        src + "/odd\\folder: its name contains a backslash"}));
 
     std::map<std::string, std::string> stored;
     for (const auto& stream : rig.Streams())

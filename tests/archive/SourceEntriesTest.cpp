@@ -83,7 +83,7 @@ TEST(SourceEntries, EveryLinkAndSpecialFileIsStoredOrListedAndNothingOutsideIsRe
     if (!root) {
         rig.source.WriteFile("Locked/hidden.txt", "cannot be reached");
         fs::permissions(rig.source / "Locked", fs::perms(0644));
-        listed.insert(src + "/Locked/hidden.txt: Cannot open " + src + "/Locked/hidden.txt: Permission denied");
+        listed.insert(src + "/Locked/hidden.txt: Cannot open: Permission denied");
     }
 
     test::FaultyFileSystem files;
@@ -109,11 +109,10 @@ TEST(SourceEntries, EveryLinkAndSpecialFileIsStoredOrListedAndNothingOutsideIsRe
     EXPECT_EQ(rig.host.status, "Completed, " + std::to_string(listed.size()) + " left out or changed");
     EXPECT_EQ(std::set<std::string>(rig.host.leftOut.begin(), rig.host.leftOut.end()), listed);
     EXPECT_EQ(rig.host.leftOut.size(), listed.size()) << "each entry listed once";
-    ASSERT_FALSE(rig.host.messages.empty());
-    EXPECT_EQ(rig.host.messages.back().text.rfind("The backup was recorded, but " + std::to_string(listed.size()) +
-                                                      " items were left out or changed:\n",
-                                                  0),
-              0u);
+    ASSERT_EQ(rig.host.reports.size(), 1u);
+    EXPECT_EQ(rig.host.reports[0].intro,
+              "The backup was recorded, but " + std::to_string(listed.size()) + " items were left out or changed:");
+    EXPECT_EQ(rig.host.reports[0].lines, std::vector<std::string>(listed.begin(), listed.end())) << "sorted by path";
 
     auto stored = rig.StoredFiles();
     ASSERT_TRUE(stored.count("shrinking.bin"));

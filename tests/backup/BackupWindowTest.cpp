@@ -12,7 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -24,6 +27,7 @@
 #include "archive/BackupKey.h"
 #include "app/CloseOnSignal.h"
 #include "backup/CBackup.h"
+#include "backup/ReportDialog.h"
 #include "platform/DialogUnits.h"
 #include "platform/ElidedLabel.h"
 #include "disc/DiscLayer.h"
@@ -54,6 +58,7 @@ struct WindowRig {
     test::InstantClock clock;  // the pauses between disc checks cost nothing here
     std::unique_ptr<CBackup> window;
     std::string pickedFolder;  // what the folder picker answers
+    QString reportFile;        // where the report is saved to
 
     // discLayer: the disc layer the window uses instead of the scripted one.
     explicit WindowRig(bool withRecorder = true, std::function<std::shared_ptr<IDiscMaster>()> discLayer = nullptr,
@@ -75,6 +80,7 @@ struct WindowRig {
         if (!discLayer) discLayer = [this] { return master; };
         BackupWindowServices services{discLayer, root.path(), [this](QWidget*) { return pickedFolder; }};
         services.notifier = machine.notifier;
+        services.pickReportFile = [this](QWidget*) { return reportFile; };
         window = std::make_unique<CBackup>(services);
         window->programPath = stick.path() + "/a.txt";
         window->clock = &clock;
@@ -567,6 +573,48 @@ TEST(BackupWindow, BacksUpAnyFolderPickedThroughOtherFolder) {
     ASSERT_FALSE(rig.master->recordedDiscs().empty());
 }
 
+// Drives plugged in or out list the recorders and sources again; what the user chose stays:
+// the recorder, "Verify discs after burning" against its default, and a picked folder. A folder
+// picked twice is listed once.
+TEST(BackupWindow, ARescanKeepsWhatTheUserChose) {
+    test::ScratchFolder images;
+    std::atomic<int> scans{0};
+    WindowRig rig(true, [&] {
+        ++scans;
+        DiscLayerOptions options{{{"CD", 700u << 20, images.path()}, {"DVD", 4700u << 20, images.path()}}, false};
+        return std::shared_ptr<IDiscMaster>(CreateDiscMaster(options));
+    });
+    auto* recorders = rig.Control<QComboBox>(1003);
+    auto* sources = rig.Control<QComboBox>(1004);
+    auto* verify = rig.Control<QCheckBox>(1017);
+    ASSERT_EQ(recorders->count(), 2);
+    recorders->setCurrentIndex(1);
+    EXPECT_FALSE(verify->isChecked()) << "image files are not verified by default";
+    verify->setChecked(true);
+
+    test::ScratchFolder home;
+    rig.pickedFolder = home.path();
+    for (int pick = 0; pick < 2; ++pick) {
+        sources->setCurrentIndex(sources->count() - 1);
+        emit sources->activated(sources->count() - 1);
+        EXPECT_EQ(sources->count(), 3) << "the stick, the folder and \"Other folder...\"";
+        EXPECT_EQ(sources->currentText(), QString::fromStdString(home.path()));
+    }
+
+    // The stick is pulled out, then plugged in again.
+    const std::string mounts = test::ReadWholeFile(rig.root / "proc/self/mountinfo");
+    for (const std::string& now : {std::string("22 1 254:0 / / rw - ext4 /dev/vda rw\n"), mounts}) {
+        const int before = scans;
+        const int listed = sources->count();
+        rig.root.WriteFile("proc/self/mountinfo", now);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scans > before && sources->count() != listed; }, 30000));
+        EXPECT_EQ(recorders->currentIndex(), 1);
+        EXPECT_TRUE(verify->isChecked());
+        EXPECT_EQ(sources->currentText(), QString::fromStdString(home.path()));
+    }
+    EXPECT_EQ(sources->itemText(0), QString::fromStdString(rig.stick.path() + " (STICK)"));
+}
+
 // A password that could not be typed back to restore is refused before any job starts.
 TEST(BackupWindow, RefusesAPasswordThatCouldNotBeTypedBack) {
     WindowRig rig;
@@ -628,7 +676,8 @@ TEST(BackupWindow, TellsTheDesktopToChangeDiscsAndWhenTheBackupEnds) {
         ASSERT_TRUE(rig.WaitForIdle());
         EXPECT_EQ(rig.window->LastOutcome(), BackupOutcome::Completed);
         EXPECT_EQ(test::FolderNames(images.path()).size(), 2u);
-        const QStringList expected = serviceRuns ? QStringList{QStringLiteral("Please insert another disc"),
+        const QStringList expected = serviceRuns ? QStringList{QStringLiteral("Please insert another disc for disc 2.\n"
+                                                                              "Disc 1 is finished: label it \"1\"."),
                                                               QStringLiteral("Completed Successfully!")}
                                                  : QStringList{};
         EXPECT_TRUE(QTest::qWaitFor([&] { return service.bodies.size() >= expected.size(); }, 10000));
@@ -636,6 +685,85 @@ TEST(BackupWindow, TellsTheDesktopToChangeDiscsAndWhenTheBackupEnds) {
         EXPECT_EQ(service.bodies, expected);
         if (serviceRuns) QDBusConnection(QStringLiteral("service")).unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     }
+}
+
+// The items a backup leaves out are shown in a dialog that fits the screen however many there
+// are, scrolls, lists them by path and saves them as text.
+TEST(BackupWindow, ALongListOfLeftOutItemsFitsTheScreenScrollsAndIsSorted) {
+    WindowRig rig;
+    test::ScratchFolder outside, saved;
+    const std::string secret = outside.WriteFile("secret.txt", "outside");
+    std::vector<std::string> expected;
+    for (int i = 299; i >= 0; --i) {  // made last first
+        const std::string name = "link-" + std::to_string(1000 + i);
+        std::filesystem::create_symlink(secret, rig.stick / name);
+        expected.insert(expected.begin(), rig.stick / name + ": it is a link that leads outside the source");
+    }
+    rig.reportFile = QString::fromStdString(saved / "left out.txt");
+    rig.prompt.answer = [](const Message& m) {
+        return m.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    };
+    QRect shown, screen;
+    int scrollRange = 0;
+    QStringList lines;
+    QTimer whenShown;
+    QObject::connect(&whenShown, &QTimer::timeout, [&] {
+        auto* report = qobject_cast<ReportDialog*>(QApplication::activeModalWidget());
+        if (!report) return;
+        whenShown.stop();
+        shown = report->frameGeometry();
+        screen = report->screen()->availableGeometry();
+        scrollRange = report->List()->verticalScrollBar()->maximum();
+        lines = report->List()->toPlainText().split('\n');
+        report->Save();
+        report->accept();
+    });
+    whenShown.start(10);
+    rig.Control<QPushButton>(1000)->click();
+    ASSERT_TRUE(rig.WaitForIdle());
+    EXPECT_EQ(rig.window->LastOutcome(), BackupOutcome::Incomplete);
+    EXPECT_EQ(rig.Status(), "Completed, 300 left out");
+    ASSERT_FALSE(shown.isEmpty()) << "the report was shown";
+    EXPECT_TRUE(screen.contains(shown)) << shown.width() << "x" << shown.height() << " on " << screen.width() << "x"
+                                        << screen.height();
+    EXPECT_GT(scrollRange, 0) << "the list scrolls";
+    QStringList expectedLines;
+    for (const auto& line : expected) expectedLines.append(QString::fromStdString(line));
+    EXPECT_EQ(lines, expectedLines);
+    EXPECT_EQ(test::ReadWholeFile(saved / "left out.txt"),
+              "The backup was recorded, but 300 items were left out:\n\n" + expectedLines.join('\n').toStdString() + "\n");
+}
+
+// The bar stands for the whole backup by bytes: the large file moves it as far as its size
+// says, however many small files there are; the disc and its step are shown beside it.
+TEST(BackupWindow, TheProgressBarFollowsTheBytesRead) {
+    WindowRig rig;  // the stick holds an 8 MiB file and a small one
+    for (int i = 0; i < 200; ++i) rig.stick.WriteFile("Small/s" + std::to_string(i) + ".txt", "small");
+    rig.prompt.answer = [](const Message& m) {
+        return m.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    };
+    struct Move {
+        int value;
+        std::uint64_t read;
+        double totalKB;
+    };
+    std::vector<Move> moves;
+    // The job waits while the bar moves, so its counters can be read here.
+    QObject::connect(rig.Control<QProgressBar>(1005), &QProgressBar::valueChanged,
+                     [&](int value) { moves.push_back({value, rig.window->bytesRead, rig.window->totalKB}); });
+    rig.Control<QPushButton>(1000)->click();
+    ASSERT_TRUE(rig.WaitForIdle());
+    ASSERT_EQ(rig.window->LastOutcome(), BackupOutcome::Completed) << rig.Status().toStdString();
+    const std::uint64_t total = (8u << 20) + 5 + 200 * 5;
+    EXPECT_EQ(rig.window->bytesRead, total);
+    ASSERT_GE(moves.size(), 10u);
+    for (const Move& move : moves) {
+        if (move.value == 0) continue;  // shown empty at the start
+        EXPECT_EQ(move.totalKB * 1024, static_cast<double>(total));
+        EXPECT_EQ(move.value, static_cast<int>(move.read * 100 / total)) << move.read;
+    }
+    EXPECT_EQ(moves.back().value, 100);
+    EXPECT_EQ(rig.Control<QLabel>(1018)->text(), "Disc 1: done");
 }
 
 TEST(FormatCount, PlainBytesUpToOneMebibyteThenWholeMegabytesAndZeroAsTheWindowShowsIt) {

@@ -136,6 +136,10 @@ TEST(BackupCommand, NamesWhatItLeavesOutSafelyAndExitsOne) {
                                     source.path() + "/?]2;owned?title: its name holds a control character"})
         EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
     EXPECT_NE(run.err.find("not everything was backed up (4 left out)"), std::string::npos) << run.err;
+    std::vector<std::size_t> places;  // of the lines, in the order of their paths
+    for (const char* name : {"/?]2;owned?title: ", "/pipe: ", "/to-environ: ", "/to-secret: "})
+        places.push_back(run.err.find(source.path() + name));
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << run.err;
 
     std::vector<std::string> images;
     for (const auto& entry : fs::directory_iterator(discs.path())) images.push_back(entry.path());

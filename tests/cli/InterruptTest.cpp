@@ -217,7 +217,7 @@ TEST(Interrupt, QuestionsOnTheTerminalCanBeRefusedOrInterrupted) {
         ASSERT_TRUE(backup.WaitForOutput("[y/N]")) << backup.output();
         if (c.atSecondDisc) {
             backup.Type("y\n");
-            ASSERT_TRUE(backup.WaitForOutput("Please insert another disc [r]etry or [C]ancel:")) << backup.output();
+            ASSERT_TRUE(backup.WaitForOutput("label it \"1\". [r]etry or [C]ancel:")) << backup.output();
         }
         backup.Type(c.typed);
         EXPECT_EQ(backup.Finish(), 1) << backup.output();

@@ -397,7 +397,7 @@ TEST(BackupOntoImages, FailuresOfTheImageFolderSayWhy) {
          ""},
         {"the program cannot be read",
          [](ImageBackup& b, FolderLock&) { b.files.Add({Fault::Kind::OpenRead, b.host.programPath}); },
-         "Cannot put the program on the disc: Injected fault on " + std::string("%P")},
+         std::string("Cannot put the program on the disc: Cannot use %P: Injected fault")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@ namespace {
 
 using test::TestBackupHost;
 
+// The recording's percentage is its own step's, beside the bar of the whole backup.
 TEST(CBurnProgress, BlockProgressPercentages) {
     struct Case {
         int completed, total, percent;
@@ -18,9 +19,9 @@ TEST(CBurnProgress, BlockProgressPercentages) {
     TestBackupHost host;
     CBurnProgress sink(host);
     for (const Case& c : cases) {
-        host.progress = -1;
+        host.stepProgress = -1;
         EXPECT_TRUE(sink.NotifyBlockProgress(c.completed, c.total).ok());
-        EXPECT_EQ(host.progress, c.percent) << c.completed << " of " << c.total;
+        EXPECT_EQ(host.stepProgress, c.percent) << c.completed << " of " << c.total;
     }
 }
 

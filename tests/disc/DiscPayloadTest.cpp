@@ -23,15 +23,6 @@ protected:
     const std::string self = test::ReadWholeFile("/proc/self/exe");
 };
 
-// The totals after each 4096-byte piece of a file of `size` bytes, starting from `before`.
-void AddPieces(std::vector<std::string>& counters, std::uint64_t& before, std::uint64_t size) {
-    for (std::uint64_t done = 0; done < size;) {
-        done = std::min<std::uint64_t>(done + 4096, size);
-        counters.push_back(std::to_string(before + done) + " " + std::to_string(before + done));
-    }
-    before += size;
-}
-
 TEST_F(DiscPayload, StagesTheRunningProgramAndTheAutorunFile) {
     host.bytesRead = host.bytesWritten = 0;
     ASSERT_TRUE(StageSelfCopy(host, disc).ok());
@@ -47,13 +38,10 @@ TEST_F(DiscPayload, StagesTheRunningProgramAndTheAutorunFile) {
     EXPECT_EQ(image.find("autorun.inf")->bytes, autorun);
     EXPECT_EQ(test::ReadWholeFile(Temp("autorun.inf")), autorun);
 
-    std::vector<std::string> counters;
-    std::uint64_t total = 0;
-    AddPieces(counters, total, self.size());
-    AddPieces(counters, total, autorun.size());
-    EXPECT_EQ(host.bytesRead, total);
-    EXPECT_EQ(host.bytesWritten, total);
-    EXPECT_EQ(host.Entries("ShowCounters "), counters);
+    // The totals count the user's files, not the copies every disc carries.
+    EXPECT_EQ(host.bytesRead, 0u);
+    EXPECT_EQ(host.bytesWritten, 0u);
+    EXPECT_EQ(host.Entries("ShowCounters "), std::vector<std::string>{});
 
     EXPECT_EQ(host.Entries("SetStatus "),
               (std::vector<std::string>{std::filesystem::read_symlink("/proc/self/exe").string(),
@@ -68,11 +56,11 @@ TEST_F(DiscPayload, StagesTheRunningProgramAndTheAutorunFile) {
 }
 
 TEST_F(DiscPayload, CancelBetweenPiecesAddsNothingAndPrepareDiscGivesUp) {
+    // Once the program's copy has begun.
     host.onLog = [this](const std::string& entry) {
-        if (entry.starts_with("ShowCounters ")) host.cancelRequested = 1;
+        if (entry == "SetStatus " + std::filesystem::read_symlink("/proc/self/exe").string()) host.cancelRequested = 1;
     };
     EXPECT_EQ(PrepareDisc(host, disc, disc.recorder(), disc), DiscStep::Cancelled);
-    EXPECT_EQ(host.Entries("ShowCounters "), (std::vector<std::string>{"4096 4096"}));
     EXPECT_EQ(disc.log(), (std::vector<std::string>{"SetActiveDiscRecorder /dev/sr0",
                                                     "OpenExclusive", "QueryMediaType", "Close"}))
         << "no AddData";
@@ -97,7 +85,7 @@ TEST(DiscPayloadRestorer, GoesOnEveryDiscOrIsMissedOnceWithoutStoppingTheBackup)
         EXPECT_EQ(RestorerBeside(host.programPath), bin / "corvane-restore");
         for (int disc = 0; disc < 2; ++disc) {
             ASSERT_EQ(PrepareDisc(host, master, master.recorder(), master), DiscStep::Done);
-            ASSERT_EQ(BurnDisc(host, master, master.recorder()), DiscStep::Done);
+            ASSERT_EQ(BurnDisc(host, master, master.recorder(), disc + 1), DiscStep::Done);
         }
         ASSERT_EQ(master.recordedDiscs().size(), 2u);
         for (const auto& image : master.recordedDiscs()) {

@@ -40,7 +40,7 @@ struct Flow {
     // The calls after setting up.
     Calls calls() const { return Calls(disc.log().begin() + 2, disc.log().end()); }
     DiscStep Prepare() { return PrepareDisc(host, disc, disc.recorder(), disc); }
-    DiscStep Burn() { return BurnDisc(host, disc, disc.recorder()); }
+    DiscStep Burn() { return BurnDisc(host, disc, disc.recorder(), 1); }
 
     test::TestBackupHost host;
     test::ScriptedDiscMaster disc;
@@ -75,7 +75,7 @@ TEST(DiscRecording, EveryDiscIsPreparedWithThePayloadAndRecorded) {
         "Preparing to burn...",   "Burning The Disc...",
         "Closing disc...",        "Completed!"};
     EXPECT_EQ(flow.host.Entries("SetStatus "), Join(statuses, statuses));
-    EXPECT_EQ(flow.host.Entries("SetProgress "), (Calls{"33", "66", "100", "33", "66", "100"}));
+    EXPECT_EQ(flow.host.Entries("SetStepProgress "), (Calls{"33", "66", "100", "33", "66", "100"}));
 
     // Cancel goes off before the recording reports anything and is not turned on again.
     const Calls disabled = {"SetStatus Burning disc...", "SetCancelEnabled 0",

@@ -140,15 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
             {"Docs\\f2: Cannot create %O/Docs/f2: a folder has that name"}, {}, {"Docs/f2", "Docs/f2/inside"}, "Error"},
         Row{"a name the destination refuses as too long",
             [](Rig& r) { r.faulty.Add({Kind::OpenWrite, "/Docs/f4", 0, Status::Code::TooLarge}); }, {}, AllBut({4}),
-            {"Docs\\f4: Injected fault on %O/Docs/f4"}, {}, {}, "Error"},
+            {"Docs\\f4: Cannot use %O/Docs/f4: Injected fault"}, {}, {}, "Error"},
         Row{"destination full from the fifth file on",
             [](Rig& r) {
                 for (const char* name : {"/Docs/f5", "/Docs/f6", "/Docs/f7", "/Docs/f8"})
                     r.faulty.Add({Kind::WriteAfter, name, 1000, Status::Code::NoSpace});
             },
             {}, AllBut({5, 6, 7, 8}),
-            {"Docs\\f5: Injected fault on %O/Docs/f5", "Docs\\f6: Injected fault on %O/Docs/f6",
-             "Docs\\f7: Injected fault on %O/Docs/f7", "Docs\\f8: Injected fault on %O/Docs/f8"},
+            {"Docs\\f5: Cannot use %O/Docs/f5: Injected fault", "Docs\\f6: Cannot use %O/Docs/f6: Injected fault",
+             "Docs\\f7: Cannot use %O/Docs/f7: Injected fault", "Docs\\f8: Cannot use %O/Docs/f8: Injected fault"},
             {}, {}, "Error"},
         // A link at a target's path is an entry like any other: kept, or replaced itself.
         Row{"dangling link at a target, overwrite no", [](Rig& r) { Link(r, "Docs/f3", "elsewhere/made"); },
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                 r.files.clear();
                 r.faulty.Add({Kind::CreateFolder, "/Docs", 0, Status::Code::AccessDenied});
             },
-            {}, {}, {"Docs: Injected fault on %O/Docs"}, {}, {}, "Error"}),
+            {}, {}, {"Docs: Cannot use %O/Docs: Injected fault"}, {}, {}, "Error"}),
     [](const ::testing::TestParamInfo<Row>& row) { return test::TestNameOf(row.param.what); });
 
 }  // namespace

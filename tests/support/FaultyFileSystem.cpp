@@ -7,7 +7,8 @@ namespace corvane::test {
 namespace {
 
 Status Injected(const Fault& fault, const std::string& path) {
-    return Status(fault.code, "Injected fault on " + path);
+    // Worded as the file layer words its failures: what could not be done, with which path.
+    return Status(fault.code, "Cannot use " + path + ": Injected fault");
 }
 
 class FaultyFile final : public File {

@@ -26,6 +26,20 @@ void TestBackupHost::SetProgress(int percent) {
     Log("SetProgress " + std::to_string(percent));
 }
 
+void TestBackupHost::ShowDiscStep(std::uint32_t disc, const std::string& step) {
+    Log("ShowDiscStep " + std::to_string(disc) + " " + step);
+}
+
+void TestBackupHost::SetStepProgress(int percent) {
+    stepProgress = percent;
+    Log("SetStepProgress " + std::to_string(percent));
+}
+
+void TestBackupHost::ShowReport(const std::string& intro, const std::vector<std::string>& lines) {
+    reports.push_back({intro, lines});
+    Log("ShowReport " + intro);
+}
+
 void TestBackupHost::SetCancelEnabled(bool enabled) {
     cancelEnabled = enabled;
     Log(enabled ? "SetCancelEnabled 1" : "SetCancelEnabled 0");

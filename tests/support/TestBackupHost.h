@@ -29,6 +29,9 @@ public:
     void ShowProgress() override;
     void SetProgress(int percent) override;
     int Progress() override { return progress; }
+    void ShowDiscStep(std::uint32_t disc, const std::string& step) override;
+    void SetStepProgress(int percent) override;
+    void ShowReport(const std::string& intro, const std::vector<std::string>& lines) override;
     void SetCancelEnabled(bool enabled) override;
     void SetInputsEnabled(bool enabled) override;
     MessageAnswer Ask(const Message& message) override;
@@ -44,13 +47,20 @@ public:
     std::vector<std::string> Entries(std::string_view prefix) const;
 
     // Every call in order, as text: "SetStatus Accessing media...", "ShowCounters 4096 4096",
-    // "ShowProgress", "SetProgress 25", "SetCancelEnabled 0", "SetInputsEnabled 1",
-    // "Ask <text>", "BeginWaitCursor", "EndWaitCursor".
+    // "ShowProgress", "SetProgress 25", "ShowDiscStep 2 burning", "SetStepProgress 25",
+    // "SetCancelEnabled 0", "SetInputsEnabled 1", "Ask <text>", "ShowReport <intro>",
+    // "BeginWaitCursor", "EndWaitCursor".
     std::vector<std::string> log;
     // Called after each log entry, for instance to press Cancel part-way through.
     std::function<void(const std::string& entry)> onLog;
     // Every message asked, whole.
     std::vector<Message> messages;
+    // Every report shown, whole.
+    struct Report {
+        std::string intro;
+        std::vector<std::string> lines;
+    };
+    std::vector<Report> reports;
 
     // Script: answers to messages in turn, then defaultAnswer.
     std::deque<MessageAnswer> answers;
@@ -63,6 +73,7 @@ public:
     // Current state of the displays.
     std::string status;
     int progress = 0;
+    int stepProgress = 0;
     bool progressShown = false;
     bool cancelEnabled = true;
     bool inputsEnabled = true;

@@ -132,7 +132,7 @@ TEST(VerifyAfterRecording, EveryDiscIsReadBackWithProgress) {
     const auto verifying = std::count(statuses.begin(), statuses.end(), "Verifying disc...");
     EXPECT_GE(backup.Images().size(), 3u);
     EXPECT_EQ(static_cast<std::size_t>(verifying), backup.Images().size()) << "each disc once";
-    EXPECT_NE(std::find(backup.host.log.begin(), backup.host.log.end(), "SetProgress 100"), backup.host.log.end());
+    EXPECT_NE(std::find(backup.host.log.begin(), backup.host.log.end(), "SetStepProgress 100"), backup.host.log.end());
     EXPECT_EQ(backup.Asked().find("did not verify"), std::string::npos) << backup.Asked();
 }
 
