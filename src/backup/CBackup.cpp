@@ -172,6 +172,8 @@ void CBackup::BuildControls() {
     small.setPixelSize(9);
     statusLine = new ElidedLabel(this);
     PlaceControl(statusLine, du, 1006, 91, 130, 140, 8);
+    passedOverLine_ = new ElidedLabel(this);
+    PlaceControl(passedOverLine_, du, 1019, 91, 137, 140, 7);
     auto* totalLabel = new QLabel(QStringLiteral("Total "), this);
     PlaceControl(totalLabel, du, 1010, 88, 145, 19, 8);
     totalLine_ = new QLabel(QStringLiteral("0 MB"), this);
@@ -184,9 +186,9 @@ void CBackup::BuildControls() {
     stepLine_ = new QLabel(this);
     PlaceControl(stepLine_, du, 1018, 152, 172, 86, 8);
     for (QLabel* l : std::initializer_list<QLabel*>{totalLine_, compressedLine_, totalLabel, compressedLabel, statusLine,
-                                                    stepLine_})
+                                                    stepLine_, passedOverLine_})
         l->setFont(small);
-    for (QLabel* counter : {totalLine_, compressedLine_, stepLine_}) {
+    for (QLabel* counter : std::initializer_list<QLabel*>{totalLine_, compressedLine_, stepLine_, passedOverLine_}) {
         QPalette p = counter->palette();
         p.setColor(QPalette::WindowText, kCounterText);
         counter->setPalette(p);
@@ -461,6 +463,8 @@ void CBackup::ShowProgress() {
         progressBar->show();
         step_.clear();
         stepLine_->clear();
+        passedOverLine_->SetFullText({});
+        passedOverLine_->setToolTip({});
     });
 }
 
@@ -507,6 +511,17 @@ void CBackup::SetInputsEnabled(bool enabled) {
 
 void CBackup::NotifyEnd() {
     if (rescanPending_) RescanRecorders();
+    // One quiet line: what was passed over is no failure, but the user should know.
+    QStringList names, lines;
+    for (const std::string& line : passedOver) {
+        const QString path = ToQ(line.substr(0, line.find(": ")));
+        names.append(path.mid(path.lastIndexOf('/') + 1));
+        lines.append(ToQ(line));
+    }
+    if (!names.isEmpty()) {
+        passedOverLine_->SetFullText(QStringLiteral("Not backed up on purpose: ") + names.join(QStringLiteral(", ")));
+        passedOverLine_->setToolTip(lines.join('\n'));
+    }
     const int outcome = outcome_.load();
     if (outcome == static_cast<int>(BackupOutcome::Completed) || outcome == static_cast<int>(BackupOutcome::Incomplete) ||
         outcome == static_cast<int>(BackupOutcome::Failed))

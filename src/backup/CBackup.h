@@ -134,6 +134,8 @@ private:
     QProgressBar* progressBar = nullptr;
     ElidedLabel* statusLine = nullptr;
     QLabel* stepLine_ = nullptr;  // "Disc 2: burning 45%"
+    // After a backup that passed folders over on purpose: their names, their reasons in its tip.
+    ElidedLabel* passedOverLine_ = nullptr;
     QString step_;                // "Disc 2: burning"
     QLabel* totalLine_ = nullptr;
     QLabel* compressedLine_ = nullptr;

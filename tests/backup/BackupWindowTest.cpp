@@ -766,6 +766,42 @@ TEST(BackupWindow, TheProgressBarFollowsTheBytesRead) {
     EXPECT_EQ(rig.Control<QLabel>(1018)->text(), "Disc 1: done");
 }
 
+// The home folder backed up onto the default images folder inside it: the images folder, with
+// an earlier backup's image and this backup's staging files, is passed over, said in one quiet
+// line, and the backup is a plain success.
+TEST(BackupWindow, TheImagesFolderInsideTheSourceIsPassedOverInOneQuietLine) {
+    test::ScratchFolder home;
+    home.WriteFile("letter.txt", "the user's letter");
+    const std::string images = home / "Corvane Discs";
+    home.WriteFile("Corvane Discs/HOME 2401011200 disc 01.iso", "an earlier backup");
+    WindowRig rig(true, [&] {
+        return std::shared_ptr<IDiscMaster>(CreateDiscMaster({{{"DVD", 4700u << 20, images}}, false}));
+    });
+    rig.pickedFolder = home.path();
+    auto* sources = rig.Control<QComboBox>(1004);
+    sources->setCurrentIndex(sources->count() - 1);
+    emit sources->activated(sources->count() - 1);
+    rig.prompt.answer = [](const Message& m) {
+        return m.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    };
+    rig.Control<QPushButton>(1000)->click();
+    ASSERT_TRUE(rig.WaitForIdle());
+    EXPECT_EQ(rig.Status(), "Completed Successfully!") << AllTexts(rig.prompt);
+    auto* line = rig.Control<ElidedLabel>(1019);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !line->FullText().isEmpty(); }, 5000));
+    EXPECT_EQ(line->FullText(), "Not backed up on purpose: Corvane Discs");
+    EXPECT_EQ(line->toolTip().toStdString(), images + ": passed over, it holds this program's discs and working files");
+
+    std::vector<std::string> made;
+    for (const std::string& name : test::FolderNames(images))
+        if (!name.starts_with("HOME ")) made.push_back(images + "/" + name);
+    ASSERT_EQ(made.size(), 1u);
+    std::map<std::string, std::uint64_t> onDisc = test::JolietListing(made[0]);
+    EXPECT_EQ(std::count_if(onDisc.begin(), onDisc.end(), [](const auto& file) { return file.first.ends_with(".cvn"); }),
+              1)
+        << "the home folder's root alone";
+}
+
 TEST(FormatCount, PlainBytesUpToOneMebibyteThenWholeMegabytesAndZeroAsTheWindowShowsIt) {
     struct Case {
         std::uint64_t value;
