@@ -50,21 +50,16 @@ void SortByPath(std::vector<std::string>& lines) {
 }
 
 // Said after a backup that holds names a restore gives one local name, or names it reads in a
-// code page: nothing is lost, but they come back otherwise.
-std::string NamesReport(const BackupHost& host) {
-    std::string text;
-    if (!host.namesAsOne.empty()) {
-        text = "Some folders hold names that restore as one name (everywhere, or where case is ignored, as on FAT "
-               "and exFAT). The backup holds every file; a restore numbers the later ones (\"a (2).txt\"):\n";
-        for (const auto& line : host.namesAsOne) text += "\n" + line;
-    }
-    if (!host.namesReadOtherwise.empty()) {
-        if (!text.empty()) text += "\n\n";
-        text += "Some names are not UTF-8. The backup holds them as they are; a restore reads them as Windows-1252 "
-                "text (or in the code page given to it), so they may come back spelled otherwise:\n";
-        for (const auto& line : host.namesReadOtherwise) text += "\n" + line;
-    }
-    return text;
+// code page: nothing is lost, but they come back otherwise. Each kind is one report.
+void ReportNames(BackupHost& host) {
+    if (!host.namesAsOne.empty())
+        host.ShowReport("Some folders hold names that restore as one name (everywhere, or where case is ignored, as on "
+                        "FAT and exFAT). The backup holds every file; a restore numbers the later ones (\"a (2).txt\"):",
+                        host.namesAsOne);
+    if (!host.namesReadOtherwise.empty())
+        host.ShowReport("Some names are not UTF-8. The backup holds them as they are; a restore reads them as "
+                        "Windows-1252 text (or in the code page given to it), so they may come back spelled otherwise:",
+                        host.namesReadOtherwise);
 }
 
 // A new backup never continues an earlier one: an image folder holding discs of a backup of the
@@ -288,8 +283,7 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
             host.SetStatus("Completed Successfully!");
             outcome = BackupOutcome::Completed;
         }
-        if (const std::string names = NamesReport(host); burnt != DiscStep::Cancelled && !names.empty())
-            host.Ask({names, MessageIcon::Information, MessageButtons::Ok});
+        if (burnt != DiscStep::Cancelled) ReportNames(host);
     }
     return end();
 }

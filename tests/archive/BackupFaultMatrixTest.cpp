@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BackupOutcome::Completed, "Completed Successfully!",
                     {"Some names are not UTF-8. The backup holds them as they are; a restore reads them as "
                      "Windows-1252 text (or in the code page given to it), so they may come back spelled "
-                     "otherwise:\n\n%S/A/caf\\xE9.txt: comes back as caf\xC3\xA9.txt"},
+                     "otherwise:\n%S/A/caf\\xE9.txt: comes back as caf\xC3\xA9.txt"},
                     {"top.txt", "A/a1.bin", "A/Sub/deep.bin", "A/caf\xE9.txt"}, 1},
         BackupFault{"top folder named like a drive",
                     [](JobRig& r, test::FaultyFileSystem&) {
