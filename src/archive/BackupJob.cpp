@@ -256,7 +256,7 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
         ChunkPipeline pipeline(host.compressionWorkers, kStepsPerWorker * std::max(1, host.compressionWorkers));
         // The catalogue's records wait in the staging folder; in memory if it cannot be made.
         SetCatalogueWriter catalogue(backupName, startTime,
-                                     host.tempFolder.Create().ok() ? host.tempFolder.path() : std::string());
+                                     host.tempFolder.Create().ok() ? host.tempFolder.path() : std::string(), key);
         ArchiveContext context{host,    *disc.joliet, *disc.master, disc.recorder, source->root, folders,
                                backupName, 0,       pipeline,     catalogue,    false,         1,
                                key};

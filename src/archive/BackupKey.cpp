@@ -24,6 +24,7 @@ constexpr std::size_t kStoredParameters = 1 + kSaltBytes + 4 + 4 + kKeyCheckByte
 constexpr std::size_t kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr std::size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr char kKdfContext[crypto_kdf_CONTEXTBYTES + 1] = "cvnkey01";
+constexpr char kTagContext[crypto_kdf_CONTEXTBYTES + 1] = "cvntag01";  // subkeys of the data key
 constexpr int kBase64 = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 
 static_assert(kSealOverhead == kNonceBytes + crypto_aead_xchacha20poly1305_ietf_ABYTES);
@@ -164,6 +165,31 @@ bool BackupKey::Open(const std::uint8_t* sealed, std::size_t n, std::string_view
     return crypto_aead_xchacha20poly1305_ietf_decrypt(out, nullptr, nullptr, sealed + kNonceBytes, n - kNonceBytes,
                                                       reinterpret_cast<const unsigned char*>(context.data()),
                                                       context.size(), sealed, key_) == 0;
+}
+
+KeyedTag::KeyedTag(const BackupKey& key) : state_(std::make_unique<crypto_generichash_blake2b_state>()) {
+    unsigned char subkey[crypto_generichash_KEYBYTES];
+    static_assert(kKeyBytes == crypto_kdf_KEYBYTES);
+    crypto_kdf_derive_from_key(subkey, sizeof subkey, 1, kTagContext, key.key_);
+    crypto_generichash_init(state_.get(), subkey, sizeof subkey, kKeyedTagBytes);
+    sodium_memzero(subkey, sizeof subkey);
+}
+
+KeyedTag::~KeyedTag() { sodium_memzero(state_.get(), sizeof *state_); }
+
+void KeyedTag::Update(const void* data, std::size_t n) {
+    crypto_generichash_update(state_.get(), static_cast<const unsigned char*>(data), n);
+}
+
+KeyedTag::Tag KeyedTag::Final() {
+    Tag tag{};
+    crypto_generichash_final(state_.get(), tag.data(), tag.size());
+    return tag;
+}
+
+bool KeyedTag::Matches(const Tag& tag) {
+    const Tag made = Final();
+    return sodium_memcmp(made.data(), tag.data(), tag.size()) == 0;
 }
 
 std::string FolderContext(const KeyParameters& parameters, const SealId& stream) {

@@ -25,12 +25,15 @@
 
 #include "platform/Status.h"
 
+struct crypto_generichash_blake2b_state;
+
 namespace corvane {
 
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kKeyCheckBytes = 16;
 constexpr std::size_t kIdBytes = 16;       // stream and file ids
 constexpr std::size_t kSealOverhead = 40;  // nonce and tag of every sealed piece
+constexpr std::size_t kKeyedTagBytes = 32;
 
 using SealId = std::array<std::uint8_t, kIdBytes>;
 
@@ -80,12 +83,34 @@ class BackupKey {
     bool Open(const std::uint8_t* sealed, std::size_t n, std::string_view context, std::uint8_t* out) const;
 
   private:
+    friend class KeyedTag;
     BackupKey();
     // Derives the data key and the key check from the password and the parameters' salt.
     Status Derive(std::string_view password, std::array<std::uint8_t, kKeyCheckBytes>& check);
 
     unsigned char* key_ = nullptr;  // sodium_malloc'd
     KeyParameters parameters_;
+};
+
+// A keyed checksum of bytes fed in pieces: BLAKE2b under a subkey of a backup's key, so only a
+// holder of the key can make one that matches. It proves that a whole file (a catalogue) was
+// written with the key and not changed since.
+class KeyedTag {
+  public:
+    using Tag = std::array<std::uint8_t, kKeyedTagBytes>;
+
+    explicit KeyedTag(const BackupKey& key);
+    ~KeyedTag();
+    KeyedTag(const KeyedTag&) = delete;
+    KeyedTag& operator=(const KeyedTag&) = delete;
+
+    void Update(const void* data, std::size_t n);
+    Tag Final();
+    // Whether the bytes fed match tag, compared in constant time.
+    bool Matches(const Tag& tag);
+
+  private:
+    std::unique_ptr<crypto_generichash_blake2b_state> state_;
 };
 
 // The associated data of each sealed piece of a backup: which backup (salt), stream, file

@@ -12,12 +12,16 @@
 //     'F' file of the stream before it: record offset (uint64, where DataSize lies in the
 //         stream), size (uint64), creation and last-write time (int64 each), checksum of its
 //         content (16), file name
+//     'K' keyed tag, in catalogues of encrypted backups, just before 'E': a BLAKE2b-256 of every
+//         byte before this record, keyed with a subkey of the backup's key (see KeyedTag), so
+//         only a holder of the key can write a catalogue that lists the backup's streams
 //     'E' end, last: the number of records before it (uint64), then the checksum of every
 //         byte of the file before that checksum (16)
 // A reader skips records of a type it does not know and payload bytes after the fields it
 // knows, so a later version may add both; it refuses a greater format version. Checksums
 // are XXH3 with 128 bits, in XXH3's canonical (big-endian) byte order.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,7 +35,7 @@ inline constexpr std::uint32_t kCatalogueVersion = 1;
 inline constexpr std::size_t kCatalogueHeaderSize = sizeof kCatalogueMagic + 4;
 inline constexpr std::size_t kCatalogueRecordHead = 1 + 4;  // type and payload length
 
-enum class CatalogueRecord : unsigned char { Backup = 'B', Stream = 'S', File = 'F', End = 'E' };
+enum class CatalogueRecord : unsigned char { Backup = 'B', Stream = 'S', File = 'F', KeyedTag = 'K', End = 'E' };
 
 struct CatalogueBackup {
     std::string name;
@@ -59,6 +63,13 @@ struct CatalogueFile {
     std::int64_t created = 0;
     std::int64_t modified = 0;
     Digest128 checksum{};
+};
+
+// The keyed tag of an encrypted backup's catalogue, and how many bytes from the file's start
+// it covers.
+struct CatalogueSeal {
+    std::uint64_t coveredBytes = 0;
+    std::array<std::uint8_t, 32> tag{};
 };
 
 // The catalogue's name on the disc: the backup's name and ".catalog", which readers of

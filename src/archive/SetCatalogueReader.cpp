@@ -110,6 +110,8 @@ Status ReadSetCatalogue(File& in, CatalogueVisitor& visitor) {
     hash.Update(header, sizeof header);
 
     bool inStream = false;
+    bool sealed = false;
+    std::uint64_t offset = sizeof header;  // of the record being read
     std::uint32_t discs = 0;
     std::uint64_t streams = 0;
     std::string payload;
@@ -129,6 +131,7 @@ Status ReadSetCatalogue(File& in, CatalogueVisitor& visitor) {
         Fields fields(payload);
 
         if (index == 0 && type != CatalogueRecord::Backup) return Damaged("it does not start with the backup's record");
+        if (sealed && type != CatalogueRecord::End) return Damaged(Ordinal(index) + " follows its keyed tag");
         switch (type) {
             case CatalogueRecord::Backup: {
                 if (index != 0) return Damaged(Ordinal(index) + " names the backup a second time");
@@ -170,6 +173,15 @@ Status ReadSetCatalogue(File& in, CatalogueVisitor& visitor) {
                 visitor.OnFile(file);
                 break;
             }
+            case CatalogueRecord::KeyedTag: {
+                CatalogueSeal seal;
+                if (payload.size() < seal.tag.size()) return Damaged("its keyed tag is too short");
+                std::memcpy(seal.tag.data(), payload.data(), seal.tag.size());
+                seal.coveredBytes = offset;
+                sealed = true;
+                visitor.OnSeal(seal);
+                break;
+            }
             case CatalogueRecord::End: {
                 const auto records = fields.Number<std::uint64_t>();
                 const Digest128 stored = fields.Digest();
@@ -192,7 +204,24 @@ Status ReadSetCatalogue(File& in, CatalogueVisitor& visitor) {
                 break;  // a record of a later version
         }
         hash.Update(payload.data(), payload.size());
+        offset += sizeof head + length;
     }
+}
+
+Status CheckCatalogueSeal(File& in, const CatalogueSeal& seal, const BackupKey& key) {
+    KeyedTag tag(key);
+    std::vector<unsigned char> buffer(kReadSize);
+    for (std::uint64_t left = seal.coveredBytes; left > 0;) {
+        std::size_t got = 0;
+        Status s = in.ReadFull(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())), got);
+        if (!s.ok()) return s;
+        if (got == 0) return Damaged("it is shorter than its keyed tag says");
+        tag.Update(buffer.data(), got);
+        left -= got;
+    }
+    if (!tag.Matches(seal.tag))
+        return Status(Status::Code::Corrupt, "it was changed since it was written, or not with this backup's key");
+    return Status::Ok();
 }
 
 }  // namespace corvane

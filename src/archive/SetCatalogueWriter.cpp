@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "archive/LittleEndian.h"
@@ -95,8 +96,9 @@ std::size_t BackupRecordSize(const std::string& name) { return kCatalogueRecordH
 
 std::string CatalogueFileName(std::string_view backupName) { return std::string(backupName) + ".catalog"; }
 
-SetCatalogueWriter::SetCatalogueWriter(std::string backupName, std::int64_t backupTime, const std::string& spillFolder)
-    : backupName_(std::move(backupName)), backupTime_(backupTime) {
+SetCatalogueWriter::SetCatalogueWriter(std::string backupName, std::int64_t backupTime, const std::string& spillFolder,
+                                       std::shared_ptr<const BackupKey> key)
+    : backupName_(std::move(backupName)), backupTime_(backupTime), key_(std::move(key)) {
     if (!spillFolder.empty()) spill_ = ::open(spillFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
@@ -134,7 +136,7 @@ std::uint64_t SetCatalogueWriter::SizeWith(const CatalogueStream& stream,
     std::string added;
     EncodeStream(added, stream, files);
     return kCatalogueHeaderSize + BackupRecordSize(backupName_) + encodedSize_ + added.size() +
-           kCatalogueRecordHead + kEndPayload;
+           (key_ ? kCatalogueRecordHead + kKeyedTagBytes : 0) + kCatalogueRecordHead + kEndPayload;
 }
 
 Status SetCatalogueWriter::Emit(std::uint32_t discs, bool moreDiscsFollow,
@@ -145,6 +147,13 @@ Status SetCatalogueWriter::Emit(std::uint32_t discs, bool moreDiscsFollow,
         hash.Update(piece.data(), piece.size());
         return sink(piece);
     };
+    // An encrypted backup's tag covers every byte before it.
+    std::optional<KeyedTag> tag;
+    if (key_) tag.emplace(*key_);
+    auto tagged = [&](std::string_view piece) {
+        if (tag) tag->Update(piece.data(), piece.size());
+        return hashed(piece);
+    };
     std::string head(kCatalogueMagic, sizeof kCatalogueMagic);
     Append(head, kCatalogueVersion);
     std::string payload;
@@ -153,20 +162,26 @@ Status SetCatalogueWriter::Emit(std::uint32_t discs, bool moreDiscsFollow,
     AppendText(payload, backupName_);
     Append(payload, static_cast<std::uint8_t>(moreDiscsFollow ? 1 : 0));
     AppendRecord(head, CatalogueRecord::Backup, payload);
-    Status status = hashed(head);
+    Status status = tagged(head);
     if (spill_ >= 0) {
         std::string piece;
         for (std::uint64_t at = 0; status.ok() && at < encodedSize_; at += piece.size()) {
             piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, encodedSize_ - at)));
             if (!ReadAll(spill_, piece, at)) return Status::FromErrno(errno, "The catalogue's records could not be read back");
-            status = hashed(piece);
+            status = tagged(piece);
         }
     }
-    for (std::size_t i = 0; status.ok() && i < blocks_.size(); ++i) status = hashed(blocks_[i]);
+    for (std::size_t i = 0; status.ok() && i < blocks_.size(); ++i) status = tagged(blocks_[i]);
+    if (status.ok() && tag) {
+        const KeyedTag::Tag made = tag->Final();
+        std::string sealRecord;
+        AppendRecord(sealRecord, CatalogueRecord::KeyedTag, std::string(made.begin(), made.end()));
+        status = hashed(sealRecord);
+    }
     if (!status.ok()) return status;
     std::string end(1, static_cast<char>(CatalogueRecord::End));
     Append(end, static_cast<std::uint32_t>(kEndPayload));
-    Append(end, 1 + streamRecords_);
+    Append(end, 1 + streamRecords_ + (key_ ? 1 : 0));
     status = hashed(end);
     if (!status.ok()) return status;
     std::string digest;

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archive/BackupKey.h"
 #include "archive/SetCatalogueFormat.h"
 #include "platform/FileLayer.h"
 
@@ -17,8 +19,10 @@ namespace corvane {
 
 class SetCatalogueWriter {
 public:
-    // spillFolder: where the records are kept; "" keeps them in memory.
-    SetCatalogueWriter(std::string backupName, std::int64_t backupTime, const std::string& spillFolder = "");
+    // spillFolder: where the records are kept; "" keeps them in memory. key: an encrypted
+    // backup's, which seals every catalogue with a keyed tag.
+    SetCatalogueWriter(std::string backupName, std::int64_t backupTime, const std::string& spillFolder = "",
+                       std::shared_ptr<const BackupKey> key = nullptr);
     ~SetCatalogueWriter();
     SetCatalogueWriter(const SetCatalogueWriter&) = delete;
     SetCatalogueWriter& operator=(const SetCatalogueWriter&) = delete;
@@ -39,6 +43,7 @@ public:
 private:
     std::string backupName_;
     std::int64_t backupTime_;
+    std::shared_ptr<const BackupKey> key_;
     // Hands the file to sink piece by piece; stops at the first piece sink refuses, or at a
     // spilled record that cannot be read back.
     Status Emit(std::uint32_t discs, bool moreDiscsFollow, const std::function<Status(std::string_view)>& sink) const;

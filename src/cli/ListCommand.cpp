@@ -79,15 +79,15 @@ int ListPlaces(const std::vector<std::string>& places, const std::optional<std::
     std::vector<std::string> cataloguePaths;
     std::vector<std::string> problems = FindStreamsInPlaces(files, places, streams, &cataloguePaths);
     SortStreams(streams);
-    const std::vector<KnownSet> sets = ReadNewestCatalogues(files, cataloguePaths, problems);
+    KeyRing own;
+    KeyRing& keys = given ? *given : own;
+    if (password) keys.AddPassword(*password);
+    const std::vector<KnownSet> sets = ReadNewestCatalogues(files, cataloguePaths, problems, &keys);
 
     PlainCatalogTree tree;
     std::vector<std::string> unlockedPasswords;
     bool stillLocked = false;
-    KeyRing own;
-    KeyRing& keys = given ? *given : own;
-    if (password) keys.AddPassword(*password);
-    StreamHeaderReader reader(files, &keys, &sets);
+    StreamHeaderReader reader(files, &keys, &sets, &streams);
     std::vector<BackupStream> shown;
     for (BackupStream& stream : streams) {
         if (!reader.Read(stream)) continue;

@@ -133,8 +133,8 @@ void ReadPlaces(FileSystem& files, KeyRing& keys, const std::vector<std::string>
     std::vector<std::string> cataloguePaths;
     for (const std::string& line : FindStreamsInPlaces(files, places, found, &cataloguePaths)) problems.push_back(line);
     SortStreams(found);
-    content.sets = ReadNewestCatalogues(files, cataloguePaths, problems);
-    StreamHeaderReader reader(files, &keys, &content.sets);
+    content.sets = ReadNewestCatalogues(files, cataloguePaths, problems, &keys);
+    StreamHeaderReader reader(files, &keys, &content.sets, &found);
     for (BackupStream& stream : found) {
         content.presentPaths.push_back(stream.path);
         if (reader.Read(stream)) content.streams.push_back(stream);

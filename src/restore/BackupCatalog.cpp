@@ -280,17 +280,58 @@ std::vector<std::string> MissingStreamMessages(const std::vector<BackupStream>& 
     return messages;
 }
 
+Status StreamHeaderReader::Header(BackupStream& stream) {
+    const std::string backup = stream.label + " " + stream.timeStamp;
+    if (found_ && readAhead_.insert(backup).second) {
+        for (const BackupStream& other : *found_) {
+            if (other.label + " " + other.timeStamp != backup || ahead_.count(other.path)) continue;
+            BackupStream copy = other;
+            Status s = ReadStreamHeader(files_, copy, keys_);
+            if (s.ok() && copy.sealed) sealedBackups_.insert(backup);
+            ahead_.emplace(other.path, std::make_pair(s, std::move(copy)));
+        }
+    }
+    if (auto read = ahead_.find(stream.path); read != ahead_.end()) {
+        stream = read->second.second;
+        return read->second.first;
+    }
+    Status s = ReadStreamHeader(files_, stream, keys_);
+    if (s.ok() && stream.sealed) sealedBackups_.insert(backup);
+    return s;
+}
+
+std::string StreamHeaderReader::Foreign(const BackupStream& stream, const KnownSet* set, const KnownStream* known) {
+    const std::string backup = stream.label + " " + stream.timeStamp;
+    const bool encrypted = (set && set->encrypted) || sealedBackups_.count(backup);
+    if (!encrypted) return {};
+    if (!stream.sealed) return "it is not encrypted, but its backup is: it is not part of that backup";
+    if (!set || !set->authenticated) return {};
+    KeyParameters parameters;
+    ParseKeyParameters(set->streams.front().stream.folderPath, parameters);
+    if (!(stream.parameters == parameters)) return "it is encrypted with another key than its backup";
+    // The catalogue lists every stream up to its last disc; a later one may follow only when the
+    // backup goes on after it.
+    if (!known && (!set->backup.moreDiscsFollow || stream.sequence <= static_cast<long long>(LastStream(*set)->stream.sequence)))
+        return "its backup's catalogue, which lists every stream of the backup, does not list it";
+    return {};
+}
+
 bool StreamHeaderReader::Read(BackupStream& stream) {
     const std::string name(FileNameOf(stream.path));
     if (read_.count(name)) return false;
-    Status s = ReadStreamHeader(files_, stream, keys_);
+    Status s = Header(stream);
+    const KnownSet* set = nullptr;
     const KnownStream* known = nullptr;
-    for (std::size_t set = 0; catalogued_ && set < catalogued_->size() && !known; ++set)
-        for (const KnownStream& candidate : (*catalogued_)[set].streams)
-            if (candidate.stream.name == name) known = &candidate;
+    for (std::size_t i = 0; catalogued_ && i < catalogued_->size() && !set; ++i)
+        if ((*catalogued_)[i].backup.name == stream.label + " " + stream.timeStamp) set = &(*catalogued_)[i];
+    for (std::size_t i = 0; set && i < set->streams.size() && !known; ++i)
+        if (set->streams[i].stream.name == name) known = &set->streams[i];
     const bool plain = known && !IsSealedStream(known->stream) && !stream.sealed;
     if (plain && !TakeCatalogued(known->stream, stream, s) && s.ok())
         s = Status(Status::Code::Corrupt, "its folder header holds no password, but its catalogue says it is protected");
+    if (s.ok()) {
+        if (std::string why = Foreign(stream, set, known); !why.empty()) s = Status(Status::Code::Corrupt, why);
+    }
     if (!s.ok()) {
         // What the catalogue knows of it tells the user what is lost.
         std::string what = ShownStoredText(stream.path);
@@ -301,6 +342,7 @@ bool StreamHeaderReader::Read(BackupStream& stream) {
         unreadable_.emplace(name, what + " was left out: " + s.message());
         return false;
     }
+    if (stream.sealed && stream.key) openedBackups_.insert(stream.label + " " + stream.timeStamp);
     read_.insert(name);
     unreadable_.erase(name);
     return true;
@@ -335,6 +377,14 @@ bool StreamHeaderReader::TakeCatalogued(const CatalogueStream& listed, BackupStr
 std::vector<std::string> StreamHeaderReader::Unreadable() const {
     std::vector<std::string> lines;
     for (const auto& [name, line] : unreadable_) lines.push_back(line);
+    for (const std::string& backup : openedBackups_) {
+        const bool proven = catalogued_ && std::any_of(catalogued_->begin(), catalogued_->end(), [&](const KnownSet& set) {
+                                return set.backup.name == backup && set.authenticated;
+                            });
+        if (!proven)
+            lines.push_back("the encrypted backup " + ShownStoredText(backup) +
+                            " has no catalogue its key proves: whether every disc of it is here cannot be told");
+    }
     return lines;
 }
 

@@ -125,14 +125,22 @@ Status ReadStreamHeader(FileSystem& files, BackupStream& stream, KeyRing* keys =
 // A plain stream that a catalogue lists takes its folder and whether it is protected from the
 // catalogue, which a checksum guards: a header that cannot be read, or that says otherwise, is
 // named in Notes and the stream is read all the same.
+// An encrypted backup takes in no stream it did not write: once its catalogue or one of the
+// streams found of its name is sealed, a plain stream of that name is left out as foreign; once
+// the key proved its catalogue, so is a stream of another key and one the catalogue does not
+// list where it lists every stream. The streams found of a backup whose catalogue does not say
+// are all read when its first one is, so the verdict is the same whatever their order.
 class StreamHeaderReader {
   public:
     explicit StreamHeaderReader(FileSystem& files, KeyRing* keys = nullptr,
-                                const std::vector<KnownSet>* catalogued = nullptr)
-        : files_(files), keys_(keys), catalogued_(catalogued) {}
+                                const std::vector<KnownSet>* catalogued = nullptr,
+                                const std::vector<BackupStream>* found = nullptr)
+        : files_(files), keys_(keys), catalogued_(catalogued), found_(found) {}
     // True when the header is read into stream and no copy of the stream was read before.
     bool Read(BackupStream& stream);
-    // "X was left out: why" for every stream read in vain.
+    // "X was left out: why" for every stream read in vain or left out as foreign, and a line for
+    // each encrypted backup opened whose catalogue the key did not prove: without it, whether
+    // every disc is here cannot be told.
     std::vector<std::string> Unreadable() const;
     // One line for each header that the catalogue was trusted over.
     std::vector<std::string> Notes() const;
@@ -141,13 +149,23 @@ class StreamHeaderReader {
     // Puts the catalogue's word in place of a header that is unreadable (status) or differs;
     // false when the stream is still to be left out: its password is lost.
     bool TakeCatalogued(const CatalogueStream& listed, BackupStream& stream, Status& status);
+    // The header of stream, read now or when its backup's streams were read ahead.
+    Status Header(BackupStream& stream);
+    // Why a stream read is not part of its encrypted backup; "" when it is.
+    std::string Foreign(const BackupStream& stream, const KnownSet* set, const KnownStream* known);
 
     FileSystem& files_;
     KeyRing* keys_;
     const std::vector<KnownSet>* catalogued_;
+    const std::vector<BackupStream>* found_;
     std::set<std::string> read_;
     std::map<std::string, std::string> unreadable_;  // file name -> line
     std::map<std::string, std::string> notes_;       // file name -> line
+    // Backups whose found streams were read ahead, and the headers read so, by path.
+    std::set<std::string> readAhead_;
+    std::map<std::string, std::pair<Status, BackupStream>> ahead_;
+    std::set<std::string> sealedBackups_;  // a stream found of the name is sealed
+    std::set<std::string> openedBackups_;  // a stream of the name was opened with its key
 };
 
 // Places a stream's folder in the tree below its drive and backup items, with a placeholder

@@ -107,7 +107,7 @@ void CRestore::ScanWorker() {
     std::vector<std::string> problems = FindStreamsInPlaces(*files_, sources_, streams, &cataloguePaths);
     SortStreams(streams);
     for (std::string& line : MissingStreamMessages(streams)) problems.push_back(std::move(line));
-    KeepNewest(knownSets_, ReadNewestCatalogues(*files_, cataloguePaths, problems));
+    KeepNewest(knownSets_, ReadNewestCatalogues(*files_, cataloguePaths, problems, &keys));
     StreamHeaderReader reader(*files_, &keys, &knownSets_);
     std::vector<std::string> presentPaths;
     for (BackupStream& stream : streams) {

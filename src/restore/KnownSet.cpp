@@ -21,11 +21,36 @@ class SetCollector final : public CatalogueVisitor {
     void OnBackup(const CatalogueBackup& backup) override { set.backup = backup; }
     void OnStream(const CatalogueStream& stream) override { set.streams.push_back({stream, {}}); }
     void OnFile(const CatalogueFile& file) override { set.streams.back().files.push_back(file); }
+    void OnSeal(const CatalogueSeal& found) override { seal = found; }
 
     KnownSet set;
+    std::optional<CatalogueSeal> seal;
 };
 
-Status ReadCatalogue(FileSystem& files, const std::string& path, KnownSet& set) {
+// Whether an encrypted backup's catalogue is whole as its key wrote it: every stream it lists
+// sealed with one key, and its keyed tag as that key makes it when the ring opens the key.
+Status CheckEncrypted(FileSystem& files, const std::string& path, const std::optional<CatalogueSeal>& seal,
+                      KeyRing* keys, KnownSet& set) {
+    std::optional<KeyParameters> key;
+    for (const KnownStream& known : set.streams) {
+        KeyParameters parameters;
+        if (!ParseKeyParameters(known.stream.folderPath, parameters).ok() || (key && !(*key == parameters)))
+            return Status(Status::Code::Corrupt, "it lists " + ShownStoredText(known.stream.name) +
+                                                     " as another kind of stream than the rest of its encrypted backup");
+        key = parameters;
+    }
+    const std::shared_ptr<const BackupKey> opened = keys ? keys->KeyFor(*key, set.backup.name) : nullptr;
+    if (!opened) return Status::Ok();  // cannot be told without the key
+    if (!seal) return Status(Status::Code::Corrupt, "it is the catalogue of an encrypted backup but carries no keyed tag");
+    std::unique_ptr<File> in;
+    Status s = files.OpenRead(path, in);
+    if (s.ok()) s = CheckCatalogueSeal(*in, *seal, *opened);
+    if (in) in->Close();
+    if (s.ok()) set.authenticated = true;
+    return s;
+}
+
+Status ReadCatalogue(FileSystem& files, const std::string& path, KeyRing* keys, KnownSet& set) {
     std::unique_ptr<File> in;
     Status s = files.OpenRead(path, in);
     if (!s.ok()) return s;
@@ -49,14 +74,21 @@ Status ReadCatalogue(FileSystem& files, const std::string& path, KnownSet& set) 
             return Status(Status::Code::Corrupt, "it places " + ShownStoredText(known.stream.name) +
                                                      " on a disc it does not describe");
     }
-    set = std::move(collector.set);
+    KnownSet& read = collector.set;
+    read.encrypted = std::any_of(read.streams.begin(), read.streams.end(),
+                                 [](const KnownStream& known) { return IsSealedStream(known.stream); });
+    if (read.encrypted) {
+        s = CheckEncrypted(files, path, collector.seal, keys, read);
+        if (!s.ok()) return s;
+    }
+    set = std::move(read);
     return Status::Ok();
 }
 
 }  // namespace
 
 std::vector<KnownSet> ReadNewestCatalogues(FileSystem& files, const std::vector<std::string>& cataloguePaths,
-                                           std::vector<std::string>& problems) {
+                                           std::vector<std::string>& problems, KeyRing* keys) {
     // A later disc's catalogue holds every record of an earlier one's and more, so it is the
     // larger file: each backup's catalogues are read largest first, and a smaller one only
     // when no larger one is whole (one of the same size too: the same disc given twice).
@@ -75,7 +107,7 @@ std::vector<KnownSet> ReadNewestCatalogues(FileSystem& files, const std::vector<
         for (const auto& [size, path] : candidates) {
             if (kept && size < keptSize) break;
             KnownSet set;
-            Status s = ReadCatalogue(files, path, set);
+            Status s = ReadCatalogue(files, path, keys, set);
             if (!s.ok()) {
                 problems.push_back(ShownStoredText(path) + " was not used: " + s.message() +
                                    "; the streams are read without it");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/BackupKey.h"
 #include "archive/SetCatalogueFormat.h"
 #include "extract/ExtractHost.h"
 #include "platform/FileLayer.h"
@@ -24,13 +25,20 @@ struct KnownStream {
 struct KnownSet {
     CatalogueBackup backup;
     std::vector<KnownStream> streams;
+    // An encrypted backup's catalogue lists only sealed streams of one key; authenticated once
+    // that key checked its keyed tag: then it lists every stream of the backup, and no one
+    // without the key changed it.
+    bool encrypted = false;
+    bool authenticated = false;
 };
 
 // Reads the catalogues found and keeps, for each backup, the whole one that describes the most
-// discs; smaller ones are not read once a larger one is whole. A catalogue that cannot be read, is damaged, or names another backup than its file
-// name does is named in problems, and its backup is read from its streams without it.
+// discs; smaller ones are not read once a larger one is whole. A catalogue that cannot be read,
+// is damaged, or names another backup than its file name does is named in problems, and its
+// backup is read from its streams without it. So is an encrypted backup's catalogue that the
+// backup's key, when the ring opens it, finds changed or without its keyed tag.
 std::vector<KnownSet> ReadNewestCatalogues(FileSystem& files, const std::vector<std::string>& cataloguePaths,
-                                           std::vector<std::string>& problems);
+                                           std::vector<std::string>& problems, KeyRing* keys = nullptr);
 
 // Adds the sets found to those known: a set replaces the one of its backup it knows as much as.
 // A window that looks again after a disc change so keeps what a newer disc told it.
