@@ -164,8 +164,19 @@ void CBackup::BuildControls() {
     connect(password_, &QLineEdit::textChanged, this, [this](const QString& text) {
         encrypt_->setEnabled(password_->isEnabled() && !text.isEmpty());
         if (text.isEmpty()) encrypt_->setChecked(false);
+        ShowPasswordNote();
     });
+    connect(encrypt_, &QCheckBox::toggled, this, &CBackup::ShowPasswordNote);
     Line(this, QFrame::HLine)->setGeometry(du.rect(86, 116, 152, 1));
+    // A password without encryption is stored readable on every disc: said while one is typed
+    // and the box is not ticked, over the progress bar's place, which is idle until "Burn".
+    passwordNote_ = new QLabel(QStringLiteral("Not encrypted: the password only hides the folders from this "
+                                              "program and is stored readable on the discs."),
+                               this);
+    PlaceControl(passwordNote_, du, 1024, 89, 117, 149, 12);
+    passwordNote_->setWordWrap(true);
+    passwordNote_->setAutoFillBackground(true);
+    passwordNote_->hide();
 
     progressBar = new QProgressBar(this);
     PlaceControl(progressBar, du, 1005, 89, 119, 144, 9);
@@ -185,7 +196,7 @@ void CBackup::BuildControls() {
     PlaceControl(compressedLabel, du, 1011, 88, 164, 40, 8);
     compressedLine_ = new QLabel(QStringLiteral("0 MB"), this);
     PlaceControl(compressedLine_, du, 1008, 88, 173, 60, 8);
-    for (QLabel* l : std::initializer_list<QLabel*>{totalLine_, compressedLine_, totalLabel, compressedLabel, statusLine})
+    for (QLabel* l : std::initializer_list<QLabel*>{totalLine_, compressedLine_, totalLabel, compressedLabel, statusLine, passwordNote_})
         l->setFont(small);
     for (QLabel* counter : {totalLine_, compressedLine_}) {
         QPalette p = counter->palette();
@@ -443,7 +454,13 @@ void CBackup::SetInputsEnabled(bool enabled) {
         for (QWidget* w : std::initializer_list<QWidget*>{sourceCombo, recorderCombo, burnButton_, password_, confirmation_, verify_})
             w->setEnabled(enabled);
         encrypt_->setEnabled(enabled && !password_->text().isEmpty());
+        ShowPasswordNote();
     });
+}
+
+void CBackup::ShowPasswordNote() {
+    passwordNote_->setVisible(password_->isEnabled() && !password_->text().isEmpty() && !encrypt_->isChecked());
+    passwordNote_->raise();
 }
 
 void CBackup::NotifyEnd() {
