@@ -204,6 +204,7 @@ TEST(ListAcrossTheSet, ALargeCatalogueIsListedInLittleMoreMemoryThanItsSize) {
     EXPECT_NE(run.out.find("    Folder 11 (the catalogue says disc 12)\n      file number 0.txt\n      file number 1.txt\n"
                            "      file number 10.txt\n"),
               std::string::npos);
+    if (CORVANE_SANITIZED) return;  // their shadow memory says nothing of the program's own
     rusage usage{};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
     EXPECT_LT(usage.ru_maxrss, 3 * catalogueKiB + 20 * 1024) << "KiB, for a catalogue of " << catalogueKiB << " KiB";
