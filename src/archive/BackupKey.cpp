@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <cstring>
@@ -16,10 +17,10 @@ constexpr std::uint8_t kVersion = 1;
 // Argon2id for a new backup: three passes over 64 MiB, a fraction of a second once per backup.
 constexpr std::uint32_t kOpsLimit = 3;
 constexpr std::uint32_t kMemLimitKiB = 64 * 1024;
-// What a reader accepts from a disc: enough for any backup this program makes, too little to
-// make a hostile disc exhaust the machine.
-constexpr std::uint32_t kMaxOpsLimit = 16;
-constexpr std::uint32_t kMaxMemLimitKiB = 1024 * 1024;
+// What a reader accepts from a disc: what this program writes and a small margin, so a hostile
+// disc cannot make each derivation cost many seconds and a gigabyte.
+constexpr std::uint32_t kMaxOpsLimit = kOpsLimit + 1;
+constexpr std::uint32_t kMaxMemLimitKiB = kMemLimitKiB + kMemLimitKiB / 2;
 constexpr std::size_t kStoredParameters = 1 + kSaltBytes + 4 + 4 + kKeyCheckBytes;
 constexpr std::size_t kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr std::size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
@@ -28,6 +29,8 @@ constexpr char kTagContext[crypto_kdf_CONTEXTBYTES + 1] = "cvntag01";  // subkey
 constexpr int kBase64 = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 
 static_assert(kSealOverhead == kNonceBytes + crypto_aead_xchacha20poly1305_ietf_ABYTES);
+
+std::atomic<std::uint64_t> derivations{0};
 
 void Ready() {
     // Thread-safe and cheap after the first call; fails only without a random source.
@@ -99,10 +102,23 @@ Status ParseKeyParameters(std::string_view folderPath, KeyParameters& parameters
     parameters.opsLimit = GetU32(p);
     parameters.memLimitKiB = GetU32(p + 4);
     std::copy_n(p + 8, kKeyCheckBytes, parameters.check.begin());
-    if (parameters.opsLimit < crypto_pwhash_OPSLIMIT_MIN || parameters.opsLimit > kMaxOpsLimit ||
-        parameters.memLimitKiB < crypto_pwhash_MEMLIMIT_MIN / 1024 || parameters.memLimitKiB > kMaxMemLimitKiB)
+    if (parameters.opsLimit < crypto_pwhash_OPSLIMIT_MIN || parameters.memLimitKiB < crypto_pwhash_MEMLIMIT_MIN / 1024)
         return damaged;
-    return Status::Ok();
+    return AcceptedWork(parameters);
+}
+
+Status AcceptedWork(const KeyParameters& parameters) {
+    if (parameters.opsLimit <= kMaxOpsLimit && parameters.memLimitKiB <= kMaxMemLimitKiB) return Status::Ok();
+    return Status(Status::Code::TooLarge,
+                  "the encrypted folder asks for more work to derive its key than this program ever writes (" +
+                      std::to_string(parameters.opsLimit) + " passes over " +
+                      std::to_string(parameters.memLimitKiB / 1024) + " MiB); it was not tried");
+}
+
+bool HoldsKeyParameters(std::string_view folderPath) {
+    KeyParameters parameters;
+    const Status parsed = ParseKeyParameters(folderPath, parameters);
+    return parsed.ok() || parsed.code() == Status::Code::TooLarge;
 }
 
 BackupKey::BackupKey() {
@@ -117,6 +133,7 @@ Status BackupKey::Derive(std::string_view password, std::array<std::uint8_t, kKe
     // Trailing white space is no part of a password, as for the stored password of a backup.
     while (!password.empty() && (password.back() == ' ' || (password.back() >= '\t' && password.back() <= '\r')))
         password.remove_suffix(1);
+    derivations.fetch_add(1);
     unsigned char* master = static_cast<unsigned char*>(sodium_malloc(kKeyBytes));
     if (!master) return Status(Status::Code::NoSpace, "not enough memory to derive the key from the password");
     const int failed = crypto_pwhash(master, kKeyBytes, password.data(), password.size(), parameters_.salt.data(),
@@ -142,6 +159,7 @@ Status BackupKey::Create(std::string_view password, std::unique_ptr<BackupKey>& 
 }
 
 Status BackupKey::Open(std::string_view password, const KeyParameters& parameters, std::unique_ptr<BackupKey>& key) {
+    if (Status s = AcceptedWork(parameters); !s.ok()) return s;
     std::unique_ptr<BackupKey> made(new BackupKey);
     made->parameters_ = parameters;
     std::array<std::uint8_t, kKeyCheckBytes> check{};
@@ -152,6 +170,8 @@ Status BackupKey::Open(std::string_view password, const KeyParameters& parameter
     key = std::move(made);
     return Status::Ok();
 }
+
+std::uint64_t BackupKey::Derivations() { return derivations.load(); }
 
 void BackupKey::Seal(const std::uint8_t* plain, std::size_t n, std::string_view context, std::uint8_t* out) const {
     randombytes_buf(out, kNonceBytes);
@@ -227,25 +247,57 @@ void KeyRing::AddKey(std::shared_ptr<const BackupKey> key) {
     keys_.emplace(key->parameters(), std::move(key));
 }
 
-std::shared_ptr<const BackupKey> KeyRing::KeyFor(const KeyParameters& parameters, std::string_view backupName) {
-    std::lock_guard lock(mutex_);
-    if (auto found = keys_.find(parameters); found != keys_.end()) return found->second;
+bool KeyRing::Allowed(const KeyParameters& parameters, std::string_view backupName, bool take) {
     auto named = triedByName_.find(backupName);
-    if (named == triedByName_.end()) named = triedByName_.emplace(std::string(backupName), std::vector<KeyParameters>{}).first;
+    if (named == triedByName_.end()) {
+        if (!take) return true;
+        named = triedByName_.emplace(std::string(backupName), std::vector<KeyParameters>{}).first;
+    }
     std::vector<KeyParameters>& ofName = named->second;
-    if (std::find(ofName.begin(), ofName.end(), parameters) == ofName.end()) {
-        if (ofName.size() >= kMostKeysPerBackup) return nullptr;
-        ofName.push_back(parameters);
+    if (std::find(ofName.begin(), ofName.end(), parameters) != ofName.end()) return true;
+    if (ofName.size() >= kMostKeysPerBackup) return false;
+    if (take) ofName.push_back(parameters);
+    return true;
+}
+
+std::shared_ptr<const BackupKey> KeyRing::KeyFor(const KeyParameters& parameters, std::string_view backupName) {
+    if (auto opened = OpenedKey(parameters)) return opened;
+    if (!AcceptedWork(parameters).ok()) return nullptr;  // no password is tried on them
+    // One derivation at a time; the state lock is not held through it, so a look at the keys
+    // opened (the window's thread) never waits for one.
+    std::lock_guard deriving(deriveMutex_);
+    std::vector<std::string> untried;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = keys_.find(parameters); found != keys_.end()) return found->second;
+        if (!Allowed(parameters, backupName, true)) return nullptr;
+        untried.assign(passwords_.begin() + static_cast<std::ptrdiff_t>(tried_[parameters]), passwords_.end());
     }
-    for (std::size_t& tried = tried_[parameters]; tried < passwords_.size(); ++tried) {
+    std::shared_ptr<const BackupKey> opened;
+    std::size_t tries = 0;
+    for (; tries < untried.size() && !opened; ++tries) {
         std::unique_ptr<BackupKey> key;
-        if (BackupKey::Open(passwords_[tried], parameters, key).ok()) {
-            std::shared_ptr<const BackupKey> opened = std::move(key);
-            keys_.emplace(parameters, opened);
-            return opened;
-        }
+        if (BackupKey::Open(untried[tries], parameters, key).ok()) opened = std::move(key);
     }
-    return nullptr;
+    for (std::string& password : untried) sodium_memzero(password.data(), password.size());
+    std::lock_guard lock(mutex_);
+    tried_[parameters] += tries;
+    if (opened) keys_.emplace(parameters, opened);
+    return opened;
+}
+
+std::shared_ptr<const BackupKey> KeyRing::OpenedKey(const KeyParameters& parameters) {
+    std::lock_guard lock(mutex_);
+    auto found = keys_.find(parameters);
+    return found != keys_.end() ? found->second : nullptr;
+}
+
+bool KeyRing::Untried(const KeyParameters& parameters, std::string_view backupName) {
+    std::lock_guard lock(mutex_);
+    if (keys_.count(parameters) || !AcceptedWork(parameters).ok()) return false;
+    const auto found = tried_.find(parameters);
+    const std::size_t tried = found != tried_.end() ? found->second : 0;
+    return tried < passwords_.size() && Allowed(parameters, backupName, false);
 }
 
 bool KeyRing::Refused(const KeyParameters& parameters) {

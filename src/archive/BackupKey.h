@@ -55,10 +55,15 @@ struct KeyParameters {
     bool operator==(const KeyParameters& other) const = default;
 };
 
-// The FolderPath of a sealed stream, and back. Parsing refuses other versions and limits a
-// hostile disc could use to exhaust memory or time.
+// The FolderPath of a sealed stream, and back. Parsing refuses other versions, and with TooLarge
+// (the parameters filled in) limits above what this program writes, by which a hostile disc
+// could make every derivation cost seconds and a gigabyte.
 std::string StoredKeyParameters(const KeyParameters& parameters);
 Status ParseKeyParameters(std::string_view folderPath, KeyParameters& parameters);
+// TooLarge, naming the work, for limits above what this program writes; Ok for others.
+Status AcceptedWork(const KeyParameters& parameters);
+// Whether a stored folder path holds key parameters, accepted or not: the stream is encrypted.
+bool HoldsKeyParameters(std::string_view folderPath);
 
 // A backup's key, in guarded memory wiped when it goes. Not copyable.
 class BackupKey {
@@ -66,7 +71,8 @@ class BackupKey {
     // A new key for a new backup: a random salt and Argon2id of the password.
     static Status Create(std::string_view password, std::unique_ptr<BackupKey>& key);
     // The key of an existing backup; InvalidArgument ("Invalid Password") when the password
-    // fails the key check, before anything is decoded.
+    // fails the key check, before anything is decoded; TooLarge, deriving nothing, for
+    // parameters AcceptedWork refuses.
     static Status Open(std::string_view password, const KeyParameters& parameters,
                        std::unique_ptr<BackupKey>& key);
 
@@ -75,6 +81,8 @@ class BackupKey {
     BackupKey& operator=(const BackupKey&) = delete;
 
     const KeyParameters& parameters() const { return parameters_; }
+    // Keys derived from a password by this process so far (Argon2id runs), for tests.
+    static std::uint64_t Derivations();
 
     // Seals n bytes into out (n + kSealOverhead bytes) under a random nonce, bound to context.
     void Seal(const std::uint8_t* plain, std::size_t n, std::string_view context, std::uint8_t* out) const;
@@ -135,15 +143,25 @@ class KeyRing {
     void AddKey(std::shared_ptr<const BackupKey> key);
     // The key of the backup with these parameters, or null when no password given opens it.
     // backupName: the backup the stream belongs to by its file name ("DATA 0812251430").
+    // Derives with each password not yet tried on them: seconds, so not on a window's thread.
     std::shared_ptr<const BackupKey> KeyFor(const KeyParameters& parameters, std::string_view backupName);
+    // The key opened already for these parameters, or null; derives nothing and never waits
+    // for a derivation.
+    std::shared_ptr<const BackupKey> OpenedKey(const KeyParameters& parameters);
+    // Whether KeyFor would derive for these parameters: a password is not yet tried on them.
+    bool Untried(const KeyParameters& parameters, std::string_view backupName);
     // True when a password was given and tried on these parameters without opening them.
     bool Refused(const KeyParameters& parameters);
 
   private:
-    std::mutex mutex_;
+    std::mutex mutex_;         // the state below
+    std::mutex deriveMutex_;   // one derivation at a time
     std::vector<std::string> passwords_;  // wiped when the ring goes
     std::map<KeyParameters, std::shared_ptr<const BackupKey>> keys_;
     std::map<KeyParameters, std::size_t> tried_;  // passwords tried on each backup so far
+    // Whether parameters may be tried under backupName (and, with take, counts them there);
+    // under mutex_.
+    bool Allowed(const KeyParameters& parameters, std::string_view backupName, bool take);
     // The parameters tried under each backup name: past a couple, others are not tried.
     std::map<std::string, std::vector<KeyParameters>, std::less<>> triedByName_;
     static constexpr std::size_t kMostKeysPerBackup = 2;

@@ -14,6 +14,12 @@ namespace {
 // No record of this format comes near this; a longer one is damage, not a reason to allocate.
 constexpr std::uint32_t kMaxRecordPayload = 1 << 20;
 constexpr std::size_t kReadSize = 1 << 16;
+// The fewest bytes from one file record's DataSize to the next one's: DataSize and two times,
+// then NameLength and a name of one byte; the first DataSize lies as far in, after the
+// smallest folder header (PathLength, a path of one byte, the password).
+constexpr std::uint64_t kRecordFixed = 4 + 16;  // DataSize and the two times
+constexpr std::uint64_t kSmallestRecordStep = kRecordFixed + 4 + 1;
+constexpr std::uint64_t kFirstRecordOffset = 4 + 1 + 16 + 4 + 1;
 
 Status Damaged(const std::string& why) { return Status(Status::Code::Corrupt, "The catalogue is damaged: " + why); }
 
@@ -112,6 +118,10 @@ Status ReadSetCatalogue(File& in, CatalogueVisitor& visitor) {
     bool inStream = false;
     bool sealed = false;
     std::uint64_t offset = sizeof header;  // of the record being read
+    // Where the next file of the stream may lie at the soonest, and the stream's size: a stream
+    // holds no more files than its bytes can, so the files a catalogue claims stay within the
+    // bytes it claims for them.
+    std::uint64_t nextRecord = 0, streamSize = 0;
     std::uint32_t discs = 0;
     std::uint64_t streams = 0;
     std::string payload;
@@ -156,6 +166,8 @@ Status ReadSetCatalogue(File& in, CatalogueVisitor& visitor) {
                 stream.folderPath = fields.Text();
                 if (!fields.whole()) return Damaged(Ordinal(index) + " (a stream) is too short");
                 inStream = true;
+                nextRecord = kFirstRecordOffset;
+                streamSize = stream.size;
                 ++streams;
                 visitor.OnStream(stream);
                 break;
@@ -170,6 +182,10 @@ Status ReadSetCatalogue(File& in, CatalogueVisitor& visitor) {
                 file.checksum = fields.Digest();
                 file.name = fields.Text();
                 if (!fields.whole()) return Damaged(Ordinal(index) + " (a file) is too short");
+                if (file.recordOffset < nextRecord || file.recordOffset > streamSize ||
+                    streamSize - file.recordOffset < kRecordFixed)
+                    return Damaged(Ordinal(index) + " (a file) lies where its stream cannot hold it");
+                nextRecord = file.recordOffset + kSmallestRecordStep;
                 visitor.OnFile(file);
                 break;
             }

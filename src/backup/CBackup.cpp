@@ -159,8 +159,19 @@ void CBackup::BuildControls() {
     connect(password_, &QLineEdit::textChanged, this, [this](const QString& text) {
         encrypt_->setEnabled(password_->isEnabled() && !text.isEmpty());
         if (text.isEmpty()) encrypt_->setChecked(false);
+        ShowPasswordNote();
     });
+    connect(encrypt_, &QCheckBox::toggled, this, &CBackup::ShowPasswordNote);
     Line(this, QFrame::HLine)->setGeometry(du.rect(86, 116, 152, 1));
+    // A password without encryption is stored readable on every disc: said while one is typed
+    // and the box is not ticked, over the progress bar's place, which is idle until "Burn".
+    passwordNote_ = new QLabel(QStringLiteral("Not encrypted: the password only hides the folders from this "
+                                              "program and is stored readable on the discs."),
+                               this);
+    PlaceControl(passwordNote_, du, 1024, 89, 117, 149, 12);
+    passwordNote_->setWordWrap(true);
+    passwordNote_->setAutoFillBackground(true);
+    passwordNote_->hide();
 
     progressBar = new QProgressBar(this);
     PlaceControl(progressBar, du, 1005, 89, 119, 144, 9);
@@ -186,7 +197,7 @@ void CBackup::BuildControls() {
     stepLine_ = new QLabel(this);
     PlaceControl(stepLine_, du, 1018, 152, 172, 86, 8);
     for (QLabel* l : std::initializer_list<QLabel*>{totalLine_, compressedLine_, totalLabel, compressedLabel, statusLine,
-                                                    stepLine_, passedOverLine_})
+                                                    stepLine_, passedOverLine_, passwordNote_})
         l->setFont(small);
     for (QLabel* counter : std::initializer_list<QLabel*>{totalLine_, compressedLine_, stepLine_, passedOverLine_}) {
         QPalette p = counter->palette();
@@ -506,7 +517,13 @@ void CBackup::SetInputsEnabled(bool enabled) {
         for (QWidget* w : std::initializer_list<QWidget*>{sourceCombo, recorderCombo, burnButton_, password_, confirmation_, verify_})
             w->setEnabled(enabled);
         encrypt_->setEnabled(enabled && !password_->text().isEmpty());
+        ShowPasswordNote();
     });
+}
+
+void CBackup::ShowPasswordNote() {
+    passwordNote_->setVisible(password_->isEnabled() && !password_->text().isEmpty() && !encrypt_->isChecked());
+    passwordNote_->raise();
 }
 
 void CBackup::NotifyEnd() {

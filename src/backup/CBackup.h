@@ -92,6 +92,8 @@ protected:
 
 private:
     void BuildControls();
+    // Shows the note on an unencrypted password while one is typed and may still change.
+    void ShowPasswordNote();
     void OnInitDialog();
     void OnCancel();
     // Fills the recorder list again on a thread of its own, keeping the selected entry.
@@ -129,6 +131,8 @@ private:
     QLineEdit* password_ = nullptr;
     QLineEdit* confirmation_ = nullptr;
     QCheckBox* encrypt_ = nullptr;
+    // Says that a password without encryption is stored readable on the discs; shown only then.
+    QLabel* passwordNote_ = nullptr;
     QCheckBox* verify_ = nullptr;
     QString verifyDefaultFor_;  // the recorder whose default the verify box last took
     QProgressBar* progressBar = nullptr;

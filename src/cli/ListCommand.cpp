@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "archive/StreamFormat.h"
@@ -23,7 +24,7 @@ const std::string kListUsage = std::string(
     "expanded: drive label, backup time (yy-mm-dd HH:MM), folders (ROOT is the drive's root\n"
     "folder) and files. Give every disc of a backup at once to see all of it; the backup's\n"
     "catalogue on the newest disc given names the folders of the discs not given, marked\n"
-    "\"(on disc N)\".\n"
+    "\"(the catalogue says disc N)\".\n"
     "\n"
     "  --password-file FILE  the backup password, on the first line of FILE; without it\n"
     "                        the folders of a protected backup are shown as <protected>\n"
@@ -31,7 +32,8 @@ const std::string kListUsage = std::string(
     "\n"
     "A PLACE that cannot be read or holds no stream is named and skipped. Exit status: 0 when\n"
     "everything was listed; 1 when a PLACE was skipped, a damaged stream or catalogue was left\n"
-    "out or streams of a backup are missing (a disc not given); 2 for wrong arguments.\n";
+    "out, streams of a backup are missing (a disc not given) or the password given does not\n"
+    "open a folder shown as <protected>; 2 for wrong arguments.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "corvane list: %s\n\n%s", message.c_str(), kListUsage.c_str());
@@ -100,7 +102,14 @@ int ListPlaces(const std::vector<std::string>& places, const std::optional<std::
     std::vector<std::string> presentPaths;
     for (const BackupStream& stream : streams) presentPaths.push_back(stream.path);
     const std::vector<const KnownStream*> absent = AbsentStreams(sets, presentPaths);
-    for (const KnownStream* known : absent) shown.push_back(AbsentBackupStream(known->stream, known->files));
+    // The files the catalogue lists on discs not given are written from it, not copied into the
+    // tree: a catalogue of a million files would take that many items.
+    std::map<std::string, const std::vector<CatalogueFile>*> absentFiles;
+    for (const KnownStream* known : absent) {
+        shown.push_back(AbsentBackupStream(known->stream, known->files));
+        shown.back().absentFiles = nullptr;
+        absentFiles.emplace(known->stream.name, &known->files);
+    }
     // A folder before its sub-folders, wherever their discs are.
     SortStreams(shown);
     for (const BackupStream& stream : shown) AddBackupStream(tree, stream, unlockedPasswords);
@@ -110,7 +119,12 @@ int ListPlaces(const std::vector<std::string>& places, const std::optional<std::
     for (const KnownSet& set : sets)
         if (std::string line = FollowingDiscMessage(set, presentPaths); !line.empty()) problems.push_back(line);
     OpenEveryFolder(tree, nullptr, files, keys, problems);
-    std::fputs(CatalogOutline(tree).c_str(), stdout);
+    WriteCatalogOutline(
+        tree, [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); },
+        [&absentFiles](const CItemData& folder) {
+            const auto found = absentFiles.find(folder.streamPath);
+            return found != absentFiles.end() ? found->second : nullptr;
+        });
     if (stillLocked && password)
         std::fputs("corvane list: Invalid Password: it does not open the folders shown as <protected>\n",
                    stderr);
@@ -119,7 +133,7 @@ int ListPlaces(const std::vector<std::string>& places, const std::optional<std::
     for (const std::string& note : files.DamageNotes())
         std::fprintf(stderr, "corvane list: %s\n", note.c_str());
     for (const std::string& note : reader.Notes()) std::fprintf(stderr, "corvane list: %s\n", note.c_str());
-    return problems.empty() ? 0 : 1;
+    return problems.empty() && !(stillLocked && password) ? 0 : 1;
 }
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "disc/DiscLibrary.h"
+#include "disc/FolderTreeCheck.h"
 #include "disc/IsoBurn.h"
 #include "platform/FileLayer.h"
 
@@ -51,7 +52,13 @@ Status CheckImageChecksum(const std::string& imagePath, bool& recorded, const st
     recorded = false;
     std::uint32_t start = 0, end = 0;
     char expected[16] = {};
-    Status s = RecordedSum(imagePath, recorded, start, end, expected);
+    // libisofs imports the whole folder tree to find the sum: a tree that loops would never end.
+    std::unique_ptr<File> image;
+    Status s = DefaultFileSystem().OpenRead(imagePath, image);
+    if (s.ok()) s = CheckFolderTree(*image, cancel);
+    if (image) image->Close();
+    if (!s.ok()) return s;
+    s = RecordedSum(imagePath, recorded, start, end, expected);
     if (!s.ok() || !recorded) return s;
 
     std::unique_ptr<File> in;

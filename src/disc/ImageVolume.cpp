@@ -12,6 +12,7 @@
 #include "archive/LittleEndian.h"
 #include "disc/IsoBurn.h"
 #include "disc/MediaDecision.h"
+#include "disc/VolumeDescriptors.h"
 
 namespace corvane {
 
@@ -93,7 +94,6 @@ Status ReadWindow(ImageBlockReader& reader, std::uint32_t block, std::size_t blo
     return good > 0 ? Status::Ok() : status;
 }
 
-constexpr std::uint32_t kDescriptorBlock = 16;     // the primary volume descriptor
 constexpr std::size_t kVolumeSpaceSizeOffset = 80;  // where it gives the volume's blocks
 
 int ReadBlock(IsoDataSource* source, std::uint32_t block, std::uint8_t* buffer) {
@@ -124,24 +124,6 @@ int ReadBlock(IsoDataSource* source, std::uint32_t block, std::uint8_t* buffer) 
 
 void FreeReader(IsoDataSource* source) { delete &ReaderOf(source); }
 
-constexpr std::uint32_t kLastDescriptorBlock = kDescriptorBlock + 16;  // a bound for a damaged set
-constexpr std::size_t kRootRecordOffset = 156;  // a volume descriptor's root folder record
-constexpr std::size_t kRootRecordLength = 34;
-constexpr std::size_t kEscapesOffset = 88;      // a supplementary descriptor's character set
-constexpr std::size_t kEscapesLength = 32;
-
-// The volume descriptor at block, or an empty one when it is none; readable is false when the
-// block cannot be read.
-std::vector<std::uint8_t> DescriptorAt(File& image, std::uint32_t block, bool* readable = nullptr) {
-    std::vector<std::uint8_t> descriptor(kBlock);
-    std::size_t got = 0;
-    Status status = image.Seek(std::int64_t{block} * kBlock, SeekFrom::Start);
-    if (status.ok()) status = image.ReadFull(descriptor.data(), kBlock, got);
-    if (readable) *readable = status.ok() && got == kBlock;
-    if (!status.ok() || got < kBlock || std::memcmp(descriptor.data() + 1, "CD001", 5) != 0) descriptor.clear();
-    return descriptor;
-}
-
 // Stand-ins for the volume descriptors after the primary one that cannot be read, since
 // libisofs reads them all before anything else: an empty block, which it passes over, for one
 // that another descriptor follows, else a set terminator.
@@ -159,20 +141,6 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> DescriptorStandIns(File& imag
         break;
     }
     return standIns;
-}
-
-// The Joliet descriptor: a supplementary one whose character set is UCS-2 ("%/@", "%/C" or
-// "%/E"); empty when there is none that can be read.
-std::vector<std::uint8_t> JolietDescriptor(File& image) {
-    for (std::uint32_t block = kDescriptorBlock + 1; block < kLastDescriptorBlock; ++block) {
-        std::vector<std::uint8_t> descriptor = DescriptorAt(image, block);
-        if (descriptor.empty() || descriptor[0] == 255) break;
-        const std::uint8_t* escapes = descriptor.data() + kEscapesOffset;
-        if (descriptor[0] == 2 && escapes[0] == '%' && escapes[1] == '/' &&
-            (escapes[2] == '@' || escapes[2] == 'C' || escapes[2] == 'E'))
-            return descriptor;
-    }
-    return {};
 }
 
 // How many entries the root folder of the Joliet tree holds, counted from its records without

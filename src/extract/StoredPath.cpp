@@ -38,6 +38,17 @@ bool IsC1Control(std::string_view character) {
     return next >= 0x80 && next <= 0x9F;
 }
 
+// Invisible formatting characters that reorder or hide what a terminal shows, so that a name
+// could pass for another: the bidirectional embeddings, overrides and isolates (U+202A..U+202E,
+// U+2066..U+2069) and marks (U+200E, U+200F, U+061C).
+bool IsInvisibleFormat(std::string_view character) {
+    if (character == "\xD8\x9C") return true;  // U+061C
+    if (character.size() != 3 || character[0] != '\xE2') return false;
+    const auto second = static_cast<unsigned char>(character[1]), third = static_cast<unsigned char>(character[2]);
+    if (second == 0x80) return third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE);
+    return second == 0x81 && third >= 0xA6 && third <= 0xA9;
+}
+
 // Whether text, split at separators, has a "." or ".." step.
 bool HasDotStep(std::string_view text) {
     while (true) {
@@ -181,7 +192,7 @@ std::string ShownStoredText(std::string_view stored) {
     std::string shown;
     for (std::size_t i = 0; i < decoded.size();) {
         const std::string_view character = std::string_view(decoded).substr(i, SequenceLength(decoded[i]));
-        if (IsC1Control(character))
+        if (IsC1Control(character) || IsInvisibleFormat(character))
             shown += '?';
         else
             shown += character;

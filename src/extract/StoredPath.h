@@ -62,7 +62,8 @@ void ForEachStep(const std::string& relative, Step step) {
 // The last component of a path: "/media/d/DATA 0812251430 0.cvn" gives "DATA 0812251430 0.cvn".
 std::string_view FileNameOf(std::string_view path);
 
-// Stored text for a message: UTF-8, control characters shown as '?'.
+// Stored text for a message: UTF-8, control characters and the invisible characters that
+// reorder text (bidirectional overrides, isolates and marks) shown as '?'.
 std::string ShownStoredText(std::string_view stored);
 // A stored folder path as messages show it, without its leading backslash: "Docs\2008", and ""
 // for the root, so that its files show as "Docs\2008\a.txt" and "\readme.txt".

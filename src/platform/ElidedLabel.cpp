@@ -1,12 +1,15 @@
 #include "platform/ElidedLabel.h"
 
 #include <QFontMetrics>
+#include <QTextDocument>
 
 namespace corvane {
 
 void ElidedLabel::SetFullText(const QString& text) {
     fullText_ = text;
-    setToolTip(text);
+    // A tool tip takes anything that looks like markup for markup: this one is made markup
+    // that shows the text as it is.
+    setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpacePre));
     Elide();
 }
 

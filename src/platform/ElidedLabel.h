@@ -1,6 +1,7 @@
 #pragma once
 // A one-line text that shortens itself in the middle when it does not fit, so a long path
-// keeps its start and its end.
+// keeps its start and its end. Always plain text: it shows names read from discs, which must
+// never be taken for markup.
 
 #include <QLabel>
 
@@ -9,7 +10,7 @@ namespace corvane {
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit ElidedLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+    explicit ElidedLabel(QWidget* parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
     // Sets the text to show; FullText() gives it back unshortened.
     void SetFullText(const QString& text);

@@ -14,6 +14,8 @@ public:
     MessageAnswer Show(QWidget* owner, const Message& message) override {
         QMessageBox box(owner);
         box.setWindowTitle(QString::fromStdString(message.caption));
+        // Messages name files and folders read from discs: never markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(QString::fromStdString(message.text));
         switch (message.icon) {
             case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;

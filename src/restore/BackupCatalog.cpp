@@ -196,21 +196,59 @@ void ForEachAbsentRecord(const CatalogTree& tree, const CatalogItem* item, const
     for (int i = 0; i < tree.ChildCount(item); ++i) ForEachAbsentRecord(tree, tree.Child(item, i), passOver, visit);
 }
 
-void OutlineBelow(const CatalogTree& tree, const CatalogItem* parent, int depth, std::string& out) {
+void OutlineBelow(const CatalogTree& tree, const CatalogItem* parent, int depth, const OutlineSink& write,
+                  const AbsentFilesOf& absentFiles) {
+    // The catalogue's files of a folder on a disc not present, when the tree holds none of
+    // them: merged in among its items as InsertSorted would place them, files first.
+    std::vector<std::pair<std::string, const CatalogueFile*>> files;
+    const CItemData* record = parent ? parent->record.get() : nullptr;
+    if (absentFiles && record && record->absentDisc && !record->locked)
+        if (const std::vector<CatalogueFile>* listed = absentFiles(*record)) {
+            files.reserve(listed->size());
+            for (const CatalogueFile& file : *listed) files.emplace_back(StoredTextToUtf8(file.name), &file);
+            std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+                return CompareIgnoringCase(a.first, b.first) < 0;
+            });
+        }
+    const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
+    // No control character reaches a terminal.
+    const auto line = [&](const std::string& text) { write(indent + ShownStoredText(text) + "\n"); };
+    std::size_t next = 0;
     for (int i = 0; i < tree.ChildCount(parent); ++i) {
         const CatalogItem* item = tree.Child(parent, i);
         if (item->look == ItemLook::Placeholder) continue;
-        out.append(static_cast<std::size_t>(2 * depth), ' ');
-        out += ShownStoredText(tree.Text(item));  // no control character reaches a terminal
-        out += '\n';
-        OutlineBelow(tree, item, depth + 1, out);
+        const std::string name = NameOf(tree, item);
+        for (; next < files.size() && CompareIgnoringCase(files[next].first, name) <= 0; ++next) line(files[next].first);
+        line(tree.Text(item));
+        OutlineBelow(tree, item, depth + 1, write, absentFiles);
     }
+    for (; next < files.size(); ++next) line(files[next].first);
 }
 
 // Trailing white space in the C library's sense: space, tab, line ends, form feed.
 std::string TrimmedRight(std::string text) {
     while (!text.empty() && IsBlank(text.back())) text.pop_back();
     return text;
+}
+
+// The locked encrypted folders of discs present, with their key parameters.
+std::vector<std::pair<CatalogItem*, KeyParameters>> LockedSealedItems(const CatalogTree& tree) {
+    std::vector<std::pair<CatalogItem*, KeyParameters>> sealed;
+    std::vector<const CatalogItem*> pending = {nullptr};
+    while (!pending.empty()) {
+        const CatalogItem* parent = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < tree.ChildCount(parent); ++i) {
+            CatalogItem* item = tree.Child(parent, i);
+            const CItemData* record = item->record.get();
+            KeyParameters parameters;
+            if (record && record->locked && !record->absentDisc && ParseKeyParameters(record->password, parameters).ok())
+                sealed.emplace_back(item, parameters);
+            else
+                pending.push_back(item);
+        }
+    }
+    return sealed;
 }
 
 }  // namespace
@@ -432,7 +470,8 @@ BackupStream AbsentBackupStream(const CatalogueStream& known, const std::vector<
         stream.timeStamp = parts.timeStamp;
         stream.sequence = parts.sequence;
     }
-    stream.sealed = ParseKeyParameters(known.folderPath, stream.parameters).ok();
+    stream.sealed = IsSealedStream(known);
+    ParseKeyParameters(known.folderPath, stream.parameters);
     stream.folderPath = known.folderPath;  // an encrypted one's is its key's parameters
     stream.absentDisc = known.disc;
     stream.absentFiles = &files;
@@ -482,7 +521,7 @@ CatalogItem* AddBackupStream(CatalogTree& tree, const BackupStream& stream,
     CatalogItem* folder = StreamFolderSlot(tree, current, name, stream.path, duplicate);
     if (duplicate) return drive;
     std::string text = record->locked ? std::string("<protected>") : name;
-    if (stream.absentDisc) text += " (on disc " + std::to_string(stream.absentDisc) + ")";
+    if (stream.absentDisc) text += " (the catalogue says disc " + std::to_string(stream.absentDisc) + ")";
     const ItemLook look = record->locked ? ItemLook::LockedFolder : ItemLook::Folder;
     if (folder)
         tree.SetLook(folder, text, look);
@@ -597,23 +636,17 @@ void UnlockPassword(CatalogTree& tree, const std::string& password) {
     UnlockBelow(tree, nullptr, password);
 }
 
+std::vector<std::pair<KeyParameters, std::string>> LockedKeyParameters(const CatalogTree& tree) {
+    std::set<std::pair<KeyParameters, std::string>> found;
+    for (const auto& [item, parameters] : LockedSealedItems(tree))
+        found.emplace(parameters, BackupNameOfStream(item->record->streamPath));
+    return {found.begin(), found.end()};
+}
+
 void UnlockSealed(CatalogTree& tree, FileSystem& files, KeyRing& keys) {
     std::vector<CatalogItem*> sealed;
-    std::vector<CatalogItem*> pending = {nullptr};
-    while (!pending.empty()) {
-        CatalogItem* parent = pending.back();
-        pending.pop_back();
-        for (int i = 0; i < tree.ChildCount(parent); ++i) {
-            CatalogItem* item = tree.Child(parent, i);
-            const CItemData* record = item->record.get();
-            KeyParameters parameters;
-            if (record && record->locked && !record->absentDisc && ParseKeyParameters(record->password, parameters).ok() &&
-                keys.KeyFor(parameters, BackupNameOfStream(record->streamPath)))
-                sealed.push_back(item);
-            else
-                pending.push_back(item);
-        }
-    }
+    for (const auto& [item, parameters] : LockedSealedItems(tree))
+        if (keys.KeyFor(parameters, BackupNameOfStream(item->record->streamPath))) sealed.push_back(item);
     std::vector<BackupStream> opened;
     for (CatalogItem* item : sealed) {
         BackupStream stream;
@@ -671,8 +704,12 @@ std::string FormatTime(std::int64_t time, const char* pattern) {
 
 std::string CatalogOutline(const CatalogTree& tree) {
     std::string out;
-    OutlineBelow(tree, nullptr, 0, out);
+    WriteCatalogOutline(tree, [&out](std::string_view line) { out += line; });
     return out;
+}
+
+void WriteCatalogOutline(const CatalogTree& tree, const OutlineSink& write, const AbsentFilesOf& absentFiles) {
+    OutlineBelow(tree, nullptr, 0, write, absentFiles);
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 // window's widget tree and the command line's plain tree share them.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -170,7 +171,7 @@ class StreamHeaderReader {
 
 // Places a stream's folder in the tree below its drive and backup items, with a placeholder
 // child until its files are listed; a stream on a disc that is not present is marked
-// "(on disc N)" and gets the files the catalogue lists, unless it is locked. It is shown as "<protected>" unless it has no password or
+// "(the catalogue says disc N)" and gets the files the catalogue lists, unless it is locked. It is shown as "<protected>" unless it has no password or
 // its password is in unlockedPasswords; an encrypted one unless its key was found. Returns the
 // drive item.
 CatalogItem* AddBackupStream(CatalogTree& tree, const BackupStream& stream,
@@ -212,8 +213,12 @@ bool StreamLocked(const BackupStream& stream, const std::vector<std::string>& un
 void UnlockPassword(CatalogTree& tree, const std::string& password);
 
 // Places every locked encrypted folder that a key of the ring opens at its real path, shown
-// with its name: its header is read again with the key.
+// with its name: its header is read again with the key. Derives the keys not derived yet.
 void UnlockSealed(CatalogTree& tree, FileSystem& files, KeyRing& keys);
+// The key parameters of the locked encrypted folders that UnlockSealed would try, once each with
+// the backup their stream belongs to, so that their keys can be derived beforehand elsewhere
+// than on a window's thread.
+std::vector<std::pair<KeyParameters, std::string>> LockedKeyParameters(const CatalogTree& tree);
 
 // True when a typed password opens a stored one: both compared without trailing white space,
 // with case. typed is UTF-8.
@@ -252,5 +257,11 @@ std::string FormatTime(std::int64_t time, const char* pattern);
 
 // The tree as indented text, two spaces a level, placeholders left out.
 std::string CatalogOutline(const CatalogTree& tree);
+// The same text, a line at a time. absentFiles, when given, names the catalogue's files of a
+// folder on a disc not present that was added without them (null for none): they are written
+// in their places without the tree holding an item, and so a copy, for each.
+using OutlineSink = std::function<void(std::string_view line)>;
+using AbsentFilesOf = std::function<const std::vector<CatalogueFile>*(const CItemData& folder)>;
+void WriteCatalogOutline(const CatalogTree& tree, const OutlineSink& write, const AbsentFilesOf& absentFiles = {});
 
 }  // namespace corvane

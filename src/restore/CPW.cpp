@@ -1,11 +1,11 @@
 #include "restore/CPW.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/DialogUnits.h"
+#include "platform/OffGuiThread.h"
 #include "platform/Prompt.h"
 #include "restore/BackupCatalog.h"
 
@@ -37,13 +37,18 @@ CPW::CPW(QWidget* parent) : QDialog(parent) {
 std::string CPW::Typed() const { return edit_->text().toStdString(); }
 
 void CPW::accept() {
+    if (!isEnabled()) return;  // a key is being derived for the password typed
     KeyParameters parameters;
     if (ParseKeyParameters(expectedPassword, parameters).ok()) {
-        // The key check alone decides: nothing of the folder is read for it.
+        // The key check alone decides: nothing of the folder is read for it. The dialog takes no
+        // input meanwhile, so OK cannot start a second derivation.
         std::unique_ptr<BackupKey> key;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool opened = BackupKey::Open(Typed(), parameters, key).ok();
-        QApplication::restoreOverrideCursor();
+        bool opened = false;
+        const std::string typed = Typed();
+        setEnabled(false);
+        RunOffGuiThread([&] { opened = BackupKey::Open(typed, parameters, key).ok(); });
+        setEnabled(true);
+        edit_->setFocus();
         if (opened) {
             openedKey = std::move(key);
             QDialog::accept();

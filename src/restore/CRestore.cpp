@@ -18,6 +18,7 @@
 #include "extract/StoredPath.h"
 #include "platform/Prompt.h"
 #include "platform/DialogUnits.h"
+#include "platform/OffGuiThread.h"
 #include "platform/TextCodec.h"
 #include "restore/CPW.h"
 #include "restore/CProps.h"
@@ -167,13 +168,17 @@ void CRestore::AddReadStreams() {
         last = !more && readingDone_;
         addPosted_ = more;
     }
+    bool untried = false;
     for (BackupStream& stream : batch) {
-        // Read before its backup's password was given: read again with the key.
-        if (stream.sealed && !stream.key && keys.KeyFor(stream.parameters, BackupNameOfStream(stream.path))) ReadStreamHeader(*files_, stream, &keys);
+        // Read before its backup's password was given: read again with the key, when it is
+        // open already; others wait for their keys below, derived off this thread.
+        if (stream.sealed && !stream.key && keys.OpenedKey(stream.parameters)) ReadStreamHeader(*files_, stream, &keys);
+        untried = untried || (stream.sealed && !stream.key && keys.Untried(stream.parameters, BackupNameOfStream(stream.path)));
         AddBackupStream(*tree, stream, unlockedPasswords);
     }
     // Queued again, the rest waits behind the events that came meanwhile.
     if (more) QMetaObject::invokeMethod(this, [this] { AddReadStreams(); }, Qt::QueuedConnection);
+    if (untried) UnlockSealedFolders();
     if (last) ScanEnded();
 }
 
@@ -237,8 +242,27 @@ void CRestore::AcceptPrompt(const CPW& prompt, const std::string& expected) {
     }
     keys.AddKey(prompt.openedKey);
     keys.AddPassword(prompt.Typed());  // other backups made with the same password
-    WaitCursor wait;
-    UnlockSealed(*tree, *files_, keys);
+    UnlockSealedFolders();
+}
+
+void CRestore::UnlockSealedFolders() {
+    // Events that come while the keys are derived may ask again: the running call does it.
+    if (unlocking_) {
+        unlockAgain_ = true;
+        return;
+    }
+    unlocking_ = true;
+    do {
+        unlockAgain_ = false;
+        const auto wanted = LockedKeyParameters(*tree);
+        if (std::any_of(wanted.begin(), wanted.end(), [this](const auto& key) { return keys.Untried(key.first, key.second); }))
+            RunOffGuiThread([&] {
+                for (const auto& [parameters, backup] : wanted) keys.KeyFor(parameters, backup);
+            });
+        WaitCursor wait;
+        UnlockSealed(*tree, *files_, keys);  // every key is derived or refused by now
+    } while (unlockAgain_);
+    unlocking_ = false;
 }
 
 // The first expansion of a stream folder lists its files; a locked one asks for its password

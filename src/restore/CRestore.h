@@ -131,6 +131,9 @@ class CRestore : public QDialog {
     // GUI thread: adds up to kStreamsPerTurn streams handed over and comes back for the rest;
     // ends the scan after the last one.
     void AddReadStreams();
+    // Opens the locked encrypted folders that the passwords given open: their keys are derived
+    // off this thread, then the folders move to their real places.
+    void UnlockSealedFolders();
     void ScanEnded();
     void OnItemExpanded(QTreeWidgetItem* item);
     // "Restore..." during the scan: waits for its end with the wait cursor, the notice saying
@@ -147,6 +150,8 @@ class CRestore : public QDialog {
     std::deque<BackupStream> readStreams_;
     bool readingDone_ = false;
     bool addPosted_ = false;
+    bool unlocking_ = false;    // UnlockSealedFolders runs
+    bool unlockAgain_ = false;  // and is asked again meanwhile
     // What the scan could not read: places, gaps in a backup's streams, damaged streams. Shown
     // once when the scan ends.
     std::vector<std::string> scanProblems_;

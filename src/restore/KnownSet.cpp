@@ -34,7 +34,9 @@ Status CheckEncrypted(FileSystem& files, const std::string& path, const std::opt
     std::optional<KeyParameters> key;
     for (const KnownStream& known : set.streams) {
         KeyParameters parameters;
-        if (!ParseKeyParameters(known.stream.folderPath, parameters).ok() || (key && !(*key == parameters)))
+        // Parameters that ask for too much work are still parameters: no key opens them.
+        const Status parsed = ParseKeyParameters(known.stream.folderPath, parameters);
+        if ((!parsed.ok() && parsed.code() != Status::Code::TooLarge) || (key && !(*key == parameters)))
             return Status(Status::Code::Corrupt, "it lists " + ShownStoredText(known.stream.name) +
                                                      " as another kind of stream than the rest of its encrypted backup");
         key = parameters;
@@ -134,10 +136,7 @@ void KeepNewest(std::vector<KnownSet>& known, std::vector<KnownSet> found) {
     }
 }
 
-bool IsSealedStream(const CatalogueStream& stream) {
-    KeyParameters parameters;
-    return ParseKeyParameters(stream.folderPath, parameters).ok();
-}
+bool IsSealedStream(const CatalogueStream& stream) { return HoldsKeyParameters(stream.folderPath); }
 
 std::vector<const KnownStream*> AbsentStreams(const std::vector<KnownSet>& sets,
                                               const std::vector<std::string>& presentStreamPaths) {
@@ -173,7 +172,7 @@ std::vector<std::string> AbsentDiscMessages(const std::vector<const KnownStream*
     for (const KnownStream* known : absent) {
         if (OnGivenDisc(*known, given)) {
             messages.push_back(ShownStoredText(known->stream.name) + " is missing from disc " +
-                               std::to_string(known->stream.disc) + ", which was given");
+                               std::to_string(known->stream.disc) + ", which was given (the catalogue places it there)");
             continue;
         }
         StreamNameParts parts;
@@ -207,7 +206,7 @@ std::string FollowingDiscMessage(const KnownSet& set, const std::vector<std::str
         });
     if (laterPresent) return {};
     return "disc " + std::to_string(set.backup.discs + 1) + " of " + ShownStoredText(set.backup.name) +
-           " is not among the places given: the backup goes on after disc " + std::to_string(set.backup.discs);
+           " is not among the places given: the catalogue says the backup goes on after disc " + std::to_string(set.backup.discs);
 }
 
 ListedStreams ListedStreamsOf(const std::vector<KnownSet>& sets) {
@@ -227,14 +226,16 @@ ListedStreams ListedStreamsOf(const std::vector<KnownSet>& sets) {
 
 std::vector<std::string> NotGivenLines(const KnownStream& known, const std::function<bool(const CatalogueFile&)>& keep,
                                        bool onGivenDisc) {
+    // What the catalogue says of a disc that is not read is its claim, and said as one.
     const std::string where = onGivenDisc ? " is in " + ShownStoredText(known.stream.name) + ", which is missing from disc " +
                                                 std::to_string(known.stream.disc)
                                           : " is on disc " + std::to_string(known.stream.disc) + ", which was not given";
-    if (known.stream.isProtected || IsSealedStream(known.stream)) return {"<protected>" + where};
+    const std::string says = "the catalogue says ";
+    if (known.stream.isProtected || IsSealedStream(known.stream)) return {says + "<protected>" + where};
     const std::string folder = ShownStoredFolder(known.stream.folderPath);
     std::vector<std::string> lines;
     for (const CatalogueFile& file : known.files)
-        if (keep(file)) lines.push_back(folder + "\\" + ShownStoredText(file.name) + where);
+        if (keep(file)) lines.push_back(says + folder + "\\" + ShownStoredText(file.name) + where);
     return lines;
 }
 

@@ -75,9 +75,10 @@ std::string FollowingDiscMessage(const KnownSet& set, const std::vector<std::str
 ListedStreams ListedStreamsOf(const std::vector<KnownSet>& sets);
 
 // What a restore misses of a stream on a disc that is not present: one line for each of its files
-// that keep accepts ("Docs\r.txt is on disc 2, which was not given"), or one for the whole folder
-// when it is protected or encrypted, since its files are not shown ("<protected> is on disc 2, ...").
-// onGivenDisc: the disc was given but lacks the stream ("... is in X.cvn, which is missing from disc 2").
+// that keep accepts ("the catalogue says Docs\r.txt is on disc 2, which was not given"), or one for
+// the whole folder when it is protected or encrypted, since its files are not shown ("the catalogue
+// says <protected> is on disc 2, ..."). onGivenDisc: the disc was given but lacks the stream
+// ("the catalogue says ... is in X.cvn, which is missing from disc 2").
 std::vector<std::string> NotGivenLines(const KnownStream& known, const std::function<bool(const CatalogueFile&)>& keep,
                                        bool onGivenDisc = false);
 

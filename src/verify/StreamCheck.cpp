@@ -49,10 +49,9 @@ public:
         FolderHeader header;
         Status s = reader_.ReadFolderHeader(header);
         // A plain stream's records are found by their places in the catalogue without it.
-        KeyParameters parameters;
         const bool lost = !s.ok();
         if (lost) Damage("", "its folder header cannot be read: " + s.message());
-        if (lost && (!expected_ || header.sealed || ParseKeyParameters(expected_->stream.folderPath, parameters).ok()))
+        if (lost && (!expected_ || header.sealed || HoldsKeyParameters(expected_->stream.folderPath)))
             return;
         sealed_ = header.sealed;
         if (expected_ && !sealed_ && !lost && header.folderPath != expected_->stream.folderPath)

@@ -169,6 +169,57 @@ TEST(SealedStream, WrongPasswordFailsTheKeyCheckAlone) {
     EXPECT_TRUE(back.files.empty());
 }
 
+// A disc names the work its key takes. Parameters above what this program writes (and a small
+// margin) are refused before any key is derived, naming the work, whatever the password: a
+// disc asking for 16 passes over 1 GiB would otherwise cost that for each password tried.
+TEST(SealedStream, KeyParametersAskingForMoreWorkAreRefusedWithoutDeriving) {
+    SealedBackup backup;
+    const std::string& original = backup.streams.at(backup.docs);
+    const std::string stored = original.substr(4, U32At(original, 0));
+    KeyParameters written;
+    ASSERT_TRUE(ParseKeyParameters(stored, written).ok());
+    struct Case {
+        std::uint32_t opsLimit, memLimitKiB;
+        bool tried;
+    };
+    const std::uint32_t ops = written.opsLimit, mem = written.memLimitKiB;
+    for (const Case& c : {Case{16, 1024 * 1024, false}, Case{ops, 2 * mem, false}, Case{1000, mem, false},
+                          Case{ops + 1, mem + mem / 2, true}}) {
+        SCOPED_TRACE(std::to_string(c.opsLimit) + " passes over " + std::to_string(c.memLimitKiB) + " KiB");
+        KeyParameters asked = written;
+        asked.opsLimit = c.opsLimit;
+        asked.memLimitKiB = c.memLimitKiB;
+        std::string bytes = original;
+        const std::string replaced = StoredKeyParameters(asked);
+        ASSERT_EQ(replaced.size(), stored.size());
+        bytes.replace(4, stored.size(), replaced);
+        BackupStream stream;
+        stream.path = backup.rig.scratch.WriteFile(backup.docs, bytes);
+        KeyRing keys;
+        keys.AddPassword(kPassword);
+        const std::uint64_t before = BackupKey::Derivations();
+        const Status s = ReadStreamHeader(DefaultFileSystem(), stream, &keys);
+        std::unique_ptr<BackupKey> key;
+        const Status opened = BackupKey::Open(kPassword, asked, key);
+        if (c.tried) {
+            EXPECT_TRUE(s.ok()) << s.message();
+            EXPECT_FALSE(stream.key) << "the key check fails: the parameters were changed";
+            EXPECT_EQ(opened.message(), "Invalid Password");
+            EXPECT_EQ(BackupKey::Derivations(), before + 2);
+            continue;
+        }
+        EXPECT_EQ(s.code(), Status::Code::TooLarge);
+        EXPECT_NE(s.message().find("asks for more work to derive its key than this program ever writes (" +
+                                   std::to_string(c.opsLimit) + " passes over " +
+                                   std::to_string(c.memLimitKiB / 1024) + " MiB)"),
+                  std::string::npos)
+            << s.message();
+        EXPECT_EQ(opened.code(), Status::Code::TooLarge);
+        EXPECT_FALSE(keys.KeyFor(asked, "DATA 0812251430"));
+        EXPECT_EQ(BackupKey::Derivations(), before) << "no key was derived";
+    }
+}
+
 // Each row changes the backup's streams as an attacker with the discs could; reading them with
 // the password must fail, naming what failed.
 struct Tampering {

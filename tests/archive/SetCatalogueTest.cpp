@@ -212,6 +212,42 @@ struct Damage {
     const char* reason;
 };
 
+// A stream holds no more file records than its bytes can (25 bytes at least from one record's
+// DataSize to the next), so a whole catalogue that claims more files than the stream it lists
+// them in, or places one past its end or out of order, is refused: a reader never keeps a
+// million made-up entries.
+TEST(SetCatalogue, FilesAStreamCannotHoldAreRefused) {
+    const auto one = [](std::uint64_t offset) { return CatalogueFile{"f", offset, 1, 0, 0, DigestOf("f")}; };
+    struct Case {
+        const char* what;
+        std::uint64_t streamSize;
+        std::vector<std::uint64_t> offsets;
+        bool whole;
+    };
+    for (const Case& c : {Case{"records packed as tight as they go", 100, {26, 51, 76}, true},
+                          Case{"one more than the bytes hold", 100, {26, 51, 76, 101}, false},
+                          Case{"records closer than the smallest one", 1000, {26, 50}, false},
+                          Case{"records out of order", 1000, {200, 100}, false},
+                          Case{"a record inside the folder header", 1000, {25}, false},
+                          Case{"a record whose times run past the end", 100, {81}, false},
+                          Case{"a record past a made-up end", 5, {1u << 30}, false}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<CatalogueFile> files;
+        for (std::uint64_t offset : c.offsets) files.push_back(one(offset));
+        CatalogueStream stream = kRoot;
+        stream.size = c.streamSize;
+        SetCatalogueWriter writer("DATA 0812251430", 1229956200);
+        writer.AddStream(stream, files);
+        Collected back;
+        const Status s = Read(writer.Bytes(1), back);
+        EXPECT_EQ(s.ok(), c.whole) << s.message();
+        if (!c.whole) {
+            EXPECT_NE(s.message().find("(a file) lies where its stream cannot hold it"), std::string::npos)
+                << s.message();
+        }
+    }
+}
+
 TEST(SetCatalogue, DamagedForeignAndNewerOnesAreRefusedWithTheirReason) {
     const std::string good = TwoDiscs();
     const std::size_t nameAt = good.find("Private");

@@ -213,12 +213,23 @@ TEST(BackupWindow, EncryptCheckBoxNeedsAPasswordAndSealsTheBackup) {
     EXPECT_EQ(encrypt->text(), "Encrypt the files with the password");
     EXPECT_FALSE(encrypt->isEnabled());
     auto* password = rig.Control<QLineEdit>(1014);
+    // A password without encryption is said to be stored readable, only while that is so.
+    auto* note = rig.Control<QLabel>(1024);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
     QTest::keyClicks(password, "Kestrel7");
     EXPECT_TRUE(encrypt->isEnabled());
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_NE(note->text().indexOf("stored readable on the discs"), -1) << note->text().toStdString();
+    encrypt->setChecked(true);
+    EXPECT_TRUE(note->isHidden());
+    encrypt->setChecked(false);
+    EXPECT_FALSE(note->isHidden());
     encrypt->setChecked(true);
     password->clear();
     EXPECT_FALSE(encrypt->isEnabled());
     EXPECT_FALSE(encrypt->isChecked()) << "a box that cannot be used is not left ticked";
+    EXPECT_TRUE(note->isHidden());
 
     QTest::keyClicks(password, "Kestrel7");
     QTest::keyClicks(rig.Control<QLineEdit>(1015), "Kestrel7");

@@ -11,7 +11,12 @@
 #include <memory>
 #include <random>
 
+#include "archive/BackupKey.h"
 #include "archive/BlockCodec.h"
+#include "cli/ListCommand.h"
+#include "disc/ImageFileSystem.h"
+#include "extract/StoredPath.h"
+#include "restore/BackupCatalog.h"
 #include "support/ProgramPayload.h"
 #include "support/RunningProgram.h"
 #include "support/ScratchFolder.h"
@@ -167,7 +172,8 @@ TEST_F(EncryptedBackup, ComesBackWholeFromThreeImagesWithThePassword) {
 TEST_F(EncryptedBackup, WithoutTheRightPasswordShowsOnlyProtectedFoldersAndRestoresNothing) {
     for (const std::vector<std::string>& password : {std::vector<std::string>{}, {"--password-file", wrong_}}) {
         std::string out;
-        sealed_->Run({"list"}, out, password);
+        // Without a password the folders are shown as they may be; a wrong one fails the list.
+        EXPECT_EQ(sealed_->Run({"list"}, out, password), password.empty() ? 0 : 1) << out;
         // The drive and backup lines, then one "<protected>" line per folder: nothing else.
         std::vector<std::string> lines;
         for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(out.substr(at, end - at));
@@ -195,6 +201,50 @@ TEST_F(EncryptedBackup, WithoutTheRightPasswordShowsOnlyProtectedFoldersAndResto
             EXPECT_FALSE(fs::exists(to) && !fs::is_empty(to)) << out;
         }
     }
+}
+
+// A disc whose encrypted folders ask for 16 passes over 1 GiB to derive their key (its bytes
+// changed where the parameters lie, the catalogue's copy too) is listed at once: each such
+// folder is left out and named with the work it asks for, and no key is derived at all.
+TEST_F(EncryptedBackup, ADiscAskingForExtremeKeyWorkIsRefusedWithoutDeriving) {
+    ScratchFolder hostile;
+    const std::string image = sealed_->images[0];
+    std::string bytes = test::ReadWholeFile(image);
+    ImageFileSystem files(DefaultFileSystem());
+    std::vector<BackupStream> streams;
+    ASSERT_TRUE(FindStreams(files, image, streams).ok());
+    ASSERT_FALSE(streams.empty());
+    ASSERT_TRUE(ReadStreamHeader(files, streams[0]).ok());
+    KeyParameters asked = streams[0].parameters;
+    asked.opsLimit = 16;
+    asked.memLimitKiB = 1024 * 1024;
+    const std::string stored = StoredKeyParameters(streams[0].parameters), extreme = StoredKeyParameters(asked);
+    ASSERT_EQ(stored.size(), extreme.size());
+    std::size_t changed = 0;
+    for (std::size_t at = 0; (at = bytes.find(stored, at)) != std::string::npos; at += stored.size(), ++changed)
+        bytes.replace(at, stored.size(), extreme);
+    ASSERT_GE(changed, streams.size()) << "every stream's header holds the parameters";
+    const std::string path = hostile.WriteFile("disc 01.iso", bytes);
+
+    std::string out;
+    RunningProgram list({"list", path, "--password-file", good_}, {sealed_->tmp.path()});
+    EXPECT_EQ(list.Finish(), 1) << list.output();
+    const std::string refusal = " was left out: the encrypted folder asks for more work to derive its key than this "
+                                "program ever writes (16 passes over 1024 MiB)";
+    for (const BackupStream& stream : streams)
+        EXPECT_NE(list.output().find(std::string(FileNameOf(stream.path))), std::string::npos) << list.output();
+    EXPECT_NE(list.output().find(refusal), std::string::npos) << list.output();
+
+    // The same list in this process, counting the keys derived.
+    const std::uint64_t before = BackupKey::Derivations();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = ListPlaces({path}, std::string("Otter+Lantern9"));
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find(refusal), std::string::npos) << err;
+    EXPECT_EQ(BackupKey::Derivations(), before) << "no key was derived";
 }
 
 TEST_F(EncryptedBackup, LeavesNoNameAndNoContentReadableOnTheDiscs) {

@@ -167,7 +167,7 @@ TEST(Interrupt, BackupStopsCleanlyAndKeepsOnlyDiscsRecordedInFull) {
         ScratchFolder to;
         RunningProgram restore(tree.RestoreArgs(discs.path(), to.path()), {tmp.path()});
         ASSERT_EQ(restore.Finish(), 1) << restore.output();
-        EXPECT_NE(restore.output().find("is not among the places given: the backup goes on after disc 1"),
+        EXPECT_NE(restore.output().find("is not among the places given: the catalogue says the backup goes on after disc 1"),
                   std::string::npos)
             << restore.output();
         EXPECT_EQ(test::ReadWholeFile(to / "big.bin"), tree.files.at("big.bin"));

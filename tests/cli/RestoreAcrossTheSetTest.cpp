@@ -86,7 +86,7 @@ TEST(RestoreAcrossTheSet, WhatIsPresentComesBackAndEveryFileOnAnAbsentDiscIsName
             EXPECT_NE(run.err.find(line + ", which was not given"), std::string::npos) << line << "\n" << run.err;
         const std::string following =
             c.following ? "disc " + std::to_string(c.following) + " of " + backupName +
-                              " is not among the places given: the backup goes on after disc " +
+                              " is not among the places given: the catalogue says the backup goes on after disc " +
                               std::to_string(c.following - 1)
                         : "the backup goes on";
         EXPECT_EQ(run.err.find(following) != std::string::npos, c.following != 0) << run.err;

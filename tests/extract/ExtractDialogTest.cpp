@@ -8,8 +8,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include "extract/COverwrite.h"
 #include "platform/DialogUnits.h"
 #include "platform/ElidedLabel.h"
+#include "platform/Prompt.h"
 #include "TreeListing.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedPrompt.h"
@@ -27,6 +31,11 @@
 
 namespace corvane {
 namespace {
+
+// A tool tip as the user reads it: Qt renders one that looks like markup as markup.
+QString TipShown(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
 
 // Clicks through every overwrite prompt that opens, answering from a list (then Cancel).
 class PromptClicker {
@@ -310,7 +319,43 @@ TEST(OverwritePrompt, ALongPathKeepsItsFileNameInView) {
     EXPECT_TRUE(shown.startsWith("/media/")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("/the-report.txt")) << shown.toStdString();
     EXPECT_LE(shownWidth, room);
-    EXPECT_EQ(tip.toStdString(), path);
+    EXPECT_EQ(TipShown(tip).toStdString(), path);
+}
+
+// A name from a disc that looks like markup is shown as the characters it is, never rendered:
+// "<b>WARNING</b>" in the overwrite prompt, its tool tip and a message box naming it must
+// not pass for the program's own warning.
+TEST(OverwritePrompt, ANameThatLooksLikeMarkupShowsLiterally) {
+    const std::string name = "<b>WARNING</b><br>.txt";
+    const QString literal = QString::fromStdString("/r/" + name);
+    COverwrite prompt;
+    QLabel* label = nullptr;
+    QString shown, tip;
+    QTimer::singleShot(10, [&] {
+        label = qobject_cast<QLabel*>(FindControl(&prompt, 1020));
+        shown = label->text();
+        tip = label->toolTip();
+        prompt.close();
+    });
+    prompt.Ask("/r/" + name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(shown, literal);
+    EXPECT_EQ(TipShown(tip), literal);
+
+    // The program's message boxes are plain text too.
+    Qt::TextFormat format = Qt::RichText;
+    QString boxText;
+    QTimer::singleShot(10, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        format = box->textFormat();
+        boxText = box->text();
+        box->close();
+    });
+    Ask(nullptr, {"Cannot restore " + name, MessageIcon::Error});
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(boxText.toStdString(), "Cannot restore " + name);
 }
 
 TEST(OverwritePrompt, EveryWayOutSetsTheAnswer) {

@@ -153,6 +153,21 @@ TEST(StoredPath, ShownTextMarksEveryControlCharacter) {
     EXPECT_EQ(ShownStoredText("\xC2\xA0\xC3\xA9"), "\xC2\xA0é") << "printable characters stay";
 }
 
+// Characters that reorder or hide text on a terminal would let a name from a disc pass for
+// another ("invoice\u202Etxt.exe" shows as "invoiceexe.txt"): each shows as '?'.
+TEST(StoredPath, ShownTextMarksTheInvisibleCharactersThatReorderText) {
+    for (const char* hidden : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067", "\u2068",
+                               "\u2069", "\u200E", "\u200F", "\u061C"}) {
+        SCOPED_TRACE(hidden);
+        EXPECT_EQ(ShownStoredText(std::string("invoice") + hidden + "txt.exe"), "invoice?txt.exe");
+    }
+    // Their neighbours in the same blocks are ordinary text and stay.
+    for (const char* kept : {"\u2010", "\u2070", "\u061B", "\u202F"}) {
+        SCOPED_TRACE(kept);
+        EXPECT_EQ(ShownStoredText(kept), kept);
+    }
+}
+
 TEST(StoredPath, PathUnderKeepsOneSeparatorAndTheRoot) {
     EXPECT_EQ(PathUnder("/out", "Docs/a"), "/out/Docs/a");
     EXPECT_EQ(PathUnder("/out//", "a"), "/out/a");

@@ -283,11 +283,11 @@ TEST(AbsentFolders, ShowNoMoreThanTheirStreamsWould) {
     };
     const std::vector<Case> cases = {
         {{"DATA 0812251430 1.cvn", 1, 2, "\\Docs", false, 0, {}},
-         "DATA\n  08-12-25 14:30\n    Docs (on disc 2)\n      a.txt\n      b.txt\n"},
+         "DATA\n  08-12-25 14:30\n    Docs (the catalogue says disc 2)\n      a.txt\n      b.txt\n"},
         {{"DATA 0812251430 1.cvn", 1, 2, "\\Docs\\Secret", true, 0, {}},
-         "DATA\n  08-12-25 14:30\n    Docs\n      <protected> (on disc 2)\n"},
+         "DATA\n  08-12-25 14:30\n    Docs\n      <protected> (the catalogue says disc 2)\n"},
         {{"DATA 0812251430 1.cvn", 1, 3, StoredKeyParameters(parameters), false, 0, {}},
-         "DATA\n  08-12-25 14:30\n    <protected> (on disc 3)\n"},
+         "DATA\n  08-12-25 14:30\n    <protected> (the catalogue says disc 3)\n"},
     };
     for (const Case& c : cases) {
         PlainCatalogTree tree;

@@ -27,16 +27,16 @@ TEST(KnownSet, OnlyACatalogueTrueToItsBackupIsUsed) {
         std::string problem;  // "" when the catalogue is used
     };
     const std::vector<Case> cases = {
-        {"whole", "DATA 0812251430.catalog", {"DATA 0812251430 0.cvn", 0, 1, "\\", false, 5, {}}, 1, ""},
-        {"renamed", "OTHER 0901011200.catalog", {"DATA 0812251430 0.cvn", 0, 1, "\\", false, 5, {}}, 1,
+        {"whole", "DATA 0812251430.catalog", {"DATA 0812251430 0.cvn", 0, 1, "\\", false, 60, {}}, 1, ""},
+        {"renamed", "OTHER 0901011200.catalog", {"DATA 0812251430 0.cvn", 0, 1, "\\", false, 60, {}}, 1,
          "it is the catalogue of another backup (DATA 0812251430)"},
-        {"foreign stream", "DATA 0812251430.catalog", {"OTHER 0901011200 0.cvn", 0, 1, "\\", false, 5, {}}, 1,
+        {"foreign stream", "DATA 0812251430.catalog", {"OTHER 0901011200 0.cvn", 0, 1, "\\", false, 60, {}}, 1,
          "it names a stream that is not of its backup (OTHER 0901011200 0.cvn)"},
-        {"wrong number", "DATA 0812251430.catalog", {"DATA 0812251430 3.cvn", 0, 1, "\\", false, 5, {}}, 1,
+        {"wrong number", "DATA 0812251430.catalog", {"DATA 0812251430 3.cvn", 0, 1, "\\", false, 60, {}}, 1,
          "it names a stream that is not of its backup (DATA 0812251430 3.cvn)"},
-        {"disc beyond it", "DATA 0812251430.catalog", {"DATA 0812251430 0.cvn", 0, 2, "\\", false, 5, {}}, 1,
+        {"disc beyond it", "DATA 0812251430.catalog", {"DATA 0812251430 0.cvn", 0, 2, "\\", false, 60, {}}, 1,
          "it places DATA 0812251430 0.cvn on a disc it does not describe"},
-        {"disc 0", "DATA 0812251430.catalog", {"DATA 0812251430 0.cvn", 0, 0, "\\", false, 5, {}}, 1,
+        {"disc 0", "DATA 0812251430.catalog", {"DATA 0812251430 0.cvn", 0, 0, "\\", false, 60, {}}, 1,
          "it places DATA 0812251430 0.cvn on a disc it does not describe"},
     };
     for (const Case& c : cases) {
@@ -62,9 +62,9 @@ TEST(KnownSet, OnlyACatalogueTrueToItsBackupIsUsed) {
 TEST(KnownSet, TheCatalogueOfTheLaterDiscIsKept) {
     test::ScratchFolder one, two;
     const std::string early = WriteCatalogue(one, "DATA 0812251430.catalog", "DATA 0812251430",
-                                             {"DATA 0812251430 0.cvn", 0, 1, "\\", false, 5, {}}, 1);
+                                             {"DATA 0812251430 0.cvn", 0, 1, "\\", false, 60, {}}, 1);
     const std::string late = WriteCatalogue(two, "DATA 0812251430.catalog", "DATA 0812251430",
-                                            {"DATA 0812251430 0.cvn", 0, 1, "\\", false, 5, {}}, 2);
+                                            {"DATA 0812251430 0.cvn", 0, 1, "\\", false, 60, {}}, 2);
     for (const auto& order : {std::vector<std::string>{early, late}, std::vector<std::string>{late, early}}) {
         std::vector<std::string> problems;
         const std::vector<KnownSet> sets = ReadNewestCatalogues(DefaultFileSystem(), order, problems);
@@ -82,9 +82,9 @@ TEST(KnownSet, TheCatalogueOfTheLaterDiscIsKept) {
 TEST(KnownSet, AnEarlierCatalogueStandsInForADamagedLaterOne) {
     test::ScratchFolder one, two;
     const std::string early = WriteCatalogue(one, "DATA 0812251430.catalog", "DATA 0812251430",
-                                             {"DATA 0812251430 0.cvn", 0, 1, "\\", false, 5, {}}, 1);
+                                             {"DATA 0812251430 0.cvn", 0, 1, "\\", false, 60, {}}, 1);
     SetCatalogueWriter writer("DATA 0812251430", 1230000000);
-    writer.AddStream({"DATA 0812251430 0.cvn", 0, 1, "\\", false, 5, {}}, {});
+    writer.AddStream({"DATA 0812251430 0.cvn", 0, 1, "\\", false, 60, {}}, {});
     writer.AddStream({"DATA 0812251430 1.cvn", 1, 2, "\\Docs", false, 5, {}}, {});
     std::string bytes = writer.Bytes(2);
     bytes[bytes.size() - 3] ^= 0x10;  // in its checksum

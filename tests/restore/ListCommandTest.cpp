@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
+
+#include "archive/SetCatalogueWriter.h"
 
 #include "support/ScratchFolder.h"
 #include "support/SpannedBackup.h"
@@ -144,17 +147,17 @@ TEST(ListAcrossTheSet, EveryFolderShowsAndAbsentOnesNameTheirDisc) {
     };
     const std::vector<Case> cases = {
         {{3},
-         "    Docs (on disc 1)\n      2008 (on disc 1)\n        a.bin\n      r.txt\n    Music (on disc 2)\n"
-         "      m.bin\n    ROOT (on disc 1)\n      readme.txt\n    Video\n      v.bin\n",
+         "    Docs (the catalogue says disc 1)\n      2008 (the catalogue says disc 1)\n        a.bin\n      r.txt\n    Music (the catalogue says disc 2)\n"
+         "      m.bin\n    ROOT (the catalogue says disc 1)\n      readme.txt\n    Video\n      v.bin\n",
          {"disc 1 ", "disc 2 "}},
         {{1, 3},
-         "    Docs\n      2008\n        a.bin\n      r.txt\n    Music (on disc 2)\n      m.bin\n    ROOT\n"
+         "    Docs\n      2008\n        a.bin\n      r.txt\n    Music (the catalogue says disc 2)\n      m.bin\n    ROOT\n"
          "      readme.txt\n    Video\n      v.bin\n",
          {"disc 2 "}},
         // Disc 2's catalogue knows of disc 3 only that it follows: its folders cannot be shown.
         {{2},
-         "    Docs (on disc 1)\n      2008 (on disc 1)\n        a.bin\n      r.txt\n    Music\n      m.bin\n"
-         "    ROOT (on disc 1)\n      readme.txt\n",
+         "    Docs (the catalogue says disc 1)\n      2008 (the catalogue says disc 1)\n        a.bin\n      r.txt\n    Music\n      m.bin\n"
+         "    ROOT (the catalogue says disc 1)\n      readme.txt\n",
          {"disc 1 ", "disc 3 "}},
         {{1, 2},
          "    Docs\n      2008\n        a.bin\n      r.txt\n    Music\n      m.bin\n    ROOT\n      readme.txt\n",
@@ -173,6 +176,38 @@ TEST(ListAcrossTheSet, EveryFolderShowsAndAbsentOnesNameTheirDisc) {
         for (const std::string& disc : c.missing)
             EXPECT_NE(run.err.find(disc + "of "), std::string::npos) << run.err;
     }
+}
+
+// A large catalogue of discs not given is listed in little more memory than its own size: the
+// files it names are written from it, not copied into the tree once more and into the text once
+// again (which took seven times its size).
+TEST(ListAcrossTheSet, ALargeCatalogueIsListedInLittleMoreMemoryThanItsSize) {
+    ScratchFolder place;
+    const std::string backup = "BIG 0812251430";
+    constexpr std::uint32_t kStreams = 12, kFiles = 20000;
+    SetCatalogueWriter writer(backup, 1230215400, place.path());
+    std::vector<CatalogueFile> files(kFiles);
+    for (std::uint32_t s = 0; s < kStreams; ++s) {
+        std::uint64_t offset = 40;
+        for (std::uint32_t f = 0; f < kFiles; ++f, offset += 100)
+            files[f] = {"file number " + std::to_string(f) + ".txt", offset, 1, 0, 0, {}};
+        writer.AddStream({backup + " " + std::to_string(s) + ".cvn", s, s + 1, s ? "\\Folder " + std::to_string(s) : "\\",
+                          false, offset, {}},
+                         files);
+    }
+    const std::string catalogue = place.WriteFile(backup + ".catalog", writer.Bytes(kStreams));
+    const auto catalogueKiB = static_cast<long>(std::filesystem::file_size(catalogue) / 1024);
+
+    const Outcome run = Corvane({"list", Q(place.path())});
+    EXPECT_EQ(run.exitCode, 1) << "its discs were not given";
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 + kStreams * (1 + kFiles));
+    EXPECT_NE(run.out.find("    Folder 11 (the catalogue says disc 12)\n      file number 0.txt\n      file number 1.txt\n"
+                           "      file number 10.txt\n"),
+              std::string::npos);
+    if (CORVANE_SANITIZED) return;  // their shadow memory says nothing of the program's own
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 3 * catalogueKiB + 20 * 1024) << "KiB, for a catalogue of " << catalogueKiB << " KiB";
 }
 
 // A catalogue that is damaged, or a file that is no catalogue, is named, and the streams

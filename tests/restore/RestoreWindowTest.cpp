@@ -149,6 +149,7 @@ class RestoreDriver {
     void Answer() {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* prompt = qobject_cast<CPW*>(modal)) {
+            if (!prompt->isEnabled()) return;  // deriving the key of the password typed
             if (passwords.empty()) return prompt->reject();
             prompt->findChild<QLineEdit*>()->setText(passwords.front());
             passwords.pop_front();
@@ -234,8 +235,8 @@ TEST_F(RestoreTest, FoldersOnOtherDiscsShowAndRestoringOneAsksForItsDisc) {
         ASSERT_EQ(Tree().topLevelItemCount(), 1);
         QTreeWidgetItem* backupItem = Tree().topLevelItem(0)->child(0);
         EXPECT_EQ(ChildTexts(backupItem),
-                  (std::vector<std::string>{"Docs (on disc 1)", "Music (on disc 2)", "ROOT (on disc 1)", "Video"}));
-        EXPECT_EQ(ChildTexts(backupItem->child(0)), (std::vector<std::string>{"2008 (on disc 1)", "r.txt"}));
+                  (std::vector<std::string>{"Docs (the catalogue says disc 1)", "Music (the catalogue says disc 2)", "ROOT (the catalogue says disc 1)", "Video"}));
+        EXPECT_EQ(ChildTexts(backupItem->child(0)), (std::vector<std::string>{"2008 (the catalogue says disc 1)", "r.txt"}));
 
         window->tree->setCurrentItem(backupItem->child(1));
         RestoreDriver driver({}, destination.path());
@@ -265,7 +266,7 @@ TEST_F(RestoreTest, AMissingLastDiscIsNamedWhenTheScanEnds) {
     Open({place.path()}, &images);
     ASSERT_EQ(scanWarnings.Texts().size(), 1u);
     EXPECT_NE(scanWarnings.Texts()[0].find("disc 3 of " + backupName +
-                                           " is not among the places given: the backup goes on after disc 2"),
+                                           " is not among the places given: the catalogue says the backup goes on after disc 2"),
               std::string::npos)
         << scanWarnings.Texts()[0];
 }
@@ -330,7 +331,7 @@ TEST_F(RestoreTest, ARestoreWithDiscsMissingSaysSoFirstAndEndsWithWhatCameBack) 
     const SpannedBackup backup;
     const std::string imageName = std::filesystem::path(backup.images[2]).filename().string();
     const std::string name = imageName.substr(0, imageName.find(" disc "));
-    const std::string lastDisc = "disc 3 of " + name + " is not among the places given: the backup goes on after disc 2";
+    const std::string lastDisc = "disc 3 of " + name + " is not among the places given: the catalogue says the backup goes on after disc 2";
     struct Case {
         std::vector<int> present;
         std::vector<std::string> messages;
@@ -342,7 +343,7 @@ TEST_F(RestoreTest, ARestoreWithDiscsMissingSaysSoFirstAndEndsWithWhatCameBack) 
               {"Part of this is on discs that are not present:\ndisc 1 of " + name + "\ndisc 2 of " + name +
                    "\n\nWhat is present is restored first; then each of these discs is asked for.",
                "Please insert disc 1 of " + name, "Please insert disc 2 of " + name,
-               "4 files restored.\n\nNot restored:\nMusic\\m.bin is on disc 2, which was not given"},
+               "4 files restored.\n\nNot restored:\nthe catalogue says Music\\m.bin is on disc 2, which was not given"},
               std::vector<std::string>(2, "This disc is done; another follows"),
               "Music/m.bin"},
              {{1, 2},

@@ -272,6 +272,61 @@ TEST_F(VerifyDamageTest, AMadeUpDiscCountIsRefusedAndASignalEndsTheCheck) {
     EXPECT_NE(busy.output().find("corvane verify: cancelled"), std::string::npos) << busy.output();
 }
 
+// Makes the image's first file record in the root of the tree at descriptor block a folder
+// whose records are the root's own: a folder that holds itself, looping for ever. Its Rock
+// Ridge mode, where it has one, says folder too, as a crafted image would.
+void LoopRootFolder(std::string& image, std::size_t descriptorBlock) {
+    constexpr std::size_t kBlock = 2048;
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(image[at])) | std::uint32_t(std::uint8_t(image[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(image[at + 2])) << 16 | std::uint32_t(std::uint8_t(image[at + 3])) << 24;
+    };
+    const auto both = [&](std::size_t at, std::uint32_t v) {  // little-, then big-endian
+        for (int i = 0; i < 4; ++i) {
+            image[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+            image[at + 7 - static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+        }
+    };
+    const std::size_t root = descriptorBlock * kBlock + 156;
+    const std::uint32_t extent = u32(root + 2), length = u32(root + 10);
+    for (std::size_t at = extent * kBlock; at < extent * kBlock + length;) {
+        const std::size_t size = std::uint8_t(image[at]);
+        ASSERT_GT(size, 0u) << "the root's records fill its first block";
+        const bool self = image[at + 32] == 1 && std::uint8_t(image[at + 33]) <= 1;
+        if (!self && !(image[at + 25] & 2)) {
+            image[at + 25] = static_cast<char>(image[at + 25] | 2);
+            both(at + 2, extent);
+            both(at + 10, length);
+            const std::size_t px = image.find("PX", at + 33);
+            if (px < at + size) both(px + 4, 040555);
+            return;
+        }
+        at += size;
+    }
+    ADD_FAILURE() << "no file in the root of the tree at block " << descriptorBlock;
+}
+
+// An image whose folder records loop (a crafted disc) is refused as damage at once, in little
+// memory, by the walk before the image's tree is imported: both trees, as either may be read.
+TEST_F(VerifyDamageTest, AFolderTreeThatLoopsIsRefusedAtOnce) {
+    for (const std::size_t descriptor : {16u, 17u}) {  // the primary tree; the Joliet one
+        SCOPED_TRACE(descriptor);
+        ScratchFolder looped;
+        std::string image = test::ReadWholeFile(images_[0]);
+        LoopRootFolder(image, descriptor);
+        const std::string path = looped.WriteFile("disc 01.iso", image);
+        RunningProgram verify({"verify", path}, Options());
+        EXPECT_EQ(verify.Finish(), 1) << verify.output();
+        EXPECT_NE(verify.output().find(descriptor == 16 ? "its ISO 9660 folders loop: the folder at block"
+                                                        : "its Joliet folders loop: the folder at block"),
+                  std::string::npos)
+            << verify.output();
+    }
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 1024 * 1024) << "KiB at most of any program this test ran";
+}
+
 // An encrypted backup: its chunks decode only with the password; without it, the check goes as
 // far as the catalogue's stream checksums and says so. Damage is found either way.
 TEST(VerifyEncrypted, ChunksDecodeWithThePasswordAndDamageIsFoundWithoutIt) {
