@@ -167,6 +167,7 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
     const std::set<std::string> sharedNames = SharedNames(report.sets);
     for (const DiscReport& each : report.discs) PrintDisc(each, sharedNames);
     for (const SetReport& set : report.sets) PrintSet(set, sharedNames);
+    for (const std::string& line : report.refused) std::printf("Refused: %s\n", line.c_str());
     const bool good = report.good() && !passwordRefused;
     std::printf("%s\n", good ? "Every disc given is good and every set complete." : "Verification FAILED.");
     return good ? 0 : 1;

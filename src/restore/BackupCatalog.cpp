@@ -358,6 +358,7 @@ bool StreamHeaderReader::Read(BackupStream& stream) {
     const std::string name(FileNameOf(stream.path));
     if (read_.count(name)) return false;
     Status s = Header(stream);
+    if (!s.ok() && stream.sealed && stream.key) foreign_.insert(name);  // opened, but another's
     const KnownSet* set = nullptr;
     const KnownStream* known = nullptr;
     for (std::size_t i = 0; catalogued_ && i < catalogued_->size() && !set; ++i)
@@ -368,7 +369,10 @@ bool StreamHeaderReader::Read(BackupStream& stream) {
     if (plain && !TakeCatalogued(known->stream, stream, s) && s.ok())
         s = Status(Status::Code::Corrupt, "its folder header holds no password, but its catalogue says it is protected");
     if (s.ok()) {
-        if (std::string why = Foreign(stream, set, known); !why.empty()) s = Status(Status::Code::Corrupt, why);
+        if (std::string why = Foreign(stream, set, known); !why.empty()) {
+            s = Status(Status::Code::Corrupt, why);
+            foreign_.insert(name);
+        }
     }
     if (!s.ok()) {
         // What the catalogue knows of it tells the user what is lost.
@@ -383,6 +387,7 @@ bool StreamHeaderReader::Read(BackupStream& stream) {
     if (stream.sealed && stream.key) openedBackups_.insert(stream.label + " " + stream.timeStamp);
     read_.insert(name);
     unreadable_.erase(name);
+    foreign_.erase(name);
     return true;
 }
 
@@ -414,7 +419,15 @@ bool StreamHeaderReader::TakeCatalogued(const CatalogueStream& listed, BackupStr
 
 std::vector<std::string> StreamHeaderReader::Unreadable() const {
     std::vector<std::string> lines;
-    for (const auto& [name, line] : unreadable_) lines.push_back(line);
+    for (const auto& [name, line] : unreadable_)
+        if (!foreign_.count(name)) lines.push_back(line);
+    for (std::string& line : Refused()) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::string> StreamHeaderReader::Refused() const {
+    std::vector<std::string> lines;
+    for (const std::string& name : foreign_) lines.push_back(unreadable_.at(name));
     for (const std::string& backup : openedBackups_) {
         const bool proven = catalogued_ && std::any_of(catalogued_->begin(), catalogued_->end(), [&](const KnownSet& set) {
                                 return set.backup.name == backup && set.authenticated;
@@ -450,9 +463,14 @@ Status ReadStreamHeader(FileSystem& files, BackupStream& stream, KeyRing* keys) 
     s = StreamReader(*in, kLargestFolderHeader, keys, stream.path).ReadFolderHeader(header);
     in->Close();
     if (!s.ok()) return s;
-    // An encrypted stream names the backup and the number it was written as.
-    if (header.key && (header.backupName != stream.label + " " + stream.timeStamp || header.sequence != stream.sequence))
+    // An encrypted stream names the backup and the number it was written as: one that opens but
+    // names others is not damaged but foreign, and keeps its key to show it.
+    if (header.key && (header.backupName != stream.label + " " + stream.timeStamp || header.sequence != stream.sequence)) {
+        stream.sealed = true;
+        stream.parameters = header.parameters;
+        stream.key = std::move(header.key);
         return Status(Status::Code::Corrupt, "Damaged stream: it was written as another stream or for another backup");
+    }
     stream.folderPath = std::move(header.folderPath);
     stream.password = header.password.substr(0, header.password.find('\0'));
     stream.sealed = header.sealed;

@@ -145,6 +145,9 @@ class StreamHeaderReader {
     std::vector<std::string> Unreadable() const;
     // One line for each header that the catalogue was trusted over.
     std::vector<std::string> Notes() const;
+    // Of Unreadable's lines, those of streams left out as not part of their encrypted backup,
+    // and of encrypted backups whose catalogue the key did not prove.
+    std::vector<std::string> Refused() const;
 
   private:
     // Puts the catalogue's word in place of a header that is unreadable (status) or differs;
@@ -162,6 +165,7 @@ class StreamHeaderReader {
     std::set<std::string> read_;
     std::map<std::string, std::string> unreadable_;  // file name -> line
     std::map<std::string, std::string> notes_;       // file name -> line
+    std::set<std::string> foreign_;                  // file names of the streams left out as foreign
     // Backups whose found streams were read ahead, and the headers read so, by path.
     std::set<std::string> readAhead_;
     std::map<std::string, std::pair<Status, BackupStream>> ahead_;

@@ -52,7 +52,7 @@ Status CheckEncrypted(FileSystem& files, const std::string& path, const std::opt
     return s;
 }
 
-Status ReadCatalogue(FileSystem& files, const std::string& path, KeyRing* keys, KnownSet& set) {
+Status ReadCatalogue(FileSystem& files, const std::string& path, KnownSet& set, std::optional<CatalogueSeal>& seal) {
     std::unique_ptr<File> in;
     Status s = files.OpenRead(path, in);
     if (!s.ok()) return s;
@@ -76,21 +76,18 @@ Status ReadCatalogue(FileSystem& files, const std::string& path, KeyRing* keys, 
             return Status(Status::Code::Corrupt, "it places " + ShownStoredText(known.stream.name) +
                                                      " on a disc it does not describe");
     }
-    KnownSet& read = collector.set;
-    read.encrypted = std::any_of(read.streams.begin(), read.streams.end(),
-                                 [](const KnownStream& known) { return IsSealedStream(known.stream); });
-    if (read.encrypted) {
-        s = CheckEncrypted(files, path, collector.seal, keys, read);
-        if (!s.ok()) return s;
-    }
-    set = std::move(read);
+    set = std::move(collector.set);
+    set.encrypted = std::any_of(set.streams.begin(), set.streams.end(),
+                                [](const KnownStream& known) { return IsSealedStream(known.stream); });
+    seal = collector.seal;
     return Status::Ok();
 }
 
 }  // namespace
 
 std::vector<KnownSet> ReadNewestCatalogues(FileSystem& files, const std::vector<std::string>& cataloguePaths,
-                                           std::vector<std::string>& problems, KeyRing* keys) {
+                                           std::vector<std::string>& problems, KeyRing* keys,
+                                           std::vector<std::string>* unproven) {
     // A later disc's catalogue holds every record of an earlier one's and more, so it is the
     // larger file: each backup's catalogues are read largest first, and a smaller one only
     // when no larger one is whole (one of the same size too: the same disc given twice).
@@ -109,10 +106,15 @@ std::vector<KnownSet> ReadNewestCatalogues(FileSystem& files, const std::vector<
         for (const auto& [size, path] : candidates) {
             if (kept && size < keptSize) break;
             KnownSet set;
-            Status s = ReadCatalogue(files, path, keys, set);
+            std::optional<CatalogueSeal> seal;
+            Status s = ReadCatalogue(files, path, set, seal);
+            const bool read = s.ok();
+            if (read && set.encrypted) s = CheckEncrypted(files, path, seal, keys, set);
             if (!s.ok()) {
-                problems.push_back(ShownStoredText(path) + " was not used: " + s.message() +
-                                   "; the streams are read without it");
+                const std::string line = ShownStoredText(path) + " was not used: " + s.message() +
+                                         "; the streams are read without it";
+                problems.push_back(line);
+                if (read && unproven) unproven->push_back(line);
                 continue;
             }
             if (!kept || set.backup.discs > kept->backup.discs) {

@@ -36,9 +36,11 @@ struct KnownSet {
 // discs; smaller ones are not read once a larger one is whole. A catalogue that cannot be read,
 // is damaged, or names another backup than its file name does is named in problems, and its
 // backup is read from its streams without it. So is an encrypted backup's catalogue that the
-// backup's key, when the ring opens it, finds changed or without its keyed tag.
+// backup's key, when the ring opens it, finds changed or without its keyed tag; such lines go to
+// unproven too, when given.
 std::vector<KnownSet> ReadNewestCatalogues(FileSystem& files, const std::vector<std::string>& cataloguePaths,
-                                           std::vector<std::string>& problems, KeyRing* keys = nullptr);
+                                           std::vector<std::string>& problems, KeyRing* keys = nullptr,
+                                           std::vector<std::string>* unproven = nullptr);
 
 // Adds the sets found to those known: a set replaces the one of its backup it knows as much as.
 // A window that looks again after a disc change so keeps what a newer disc told it.

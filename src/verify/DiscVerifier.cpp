@@ -244,7 +244,7 @@ const LoadedCatalogue* ReferenceFor(FileSystem& files, const std::string& root, 
 }  // namespace
 
 bool VerifyReport::good() const {
-    return skipped.empty() && !discs.empty() &&
+    return skipped.empty() && refused.empty() && !discs.empty() &&
            std::all_of(discs.begin(), discs.end(), [](const DiscReport& d) { return d.good(); }) &&
            std::all_of(sets.begin(), sets.end(), [](const SetReport& s) { return s.complete(); });
 }
@@ -294,11 +294,13 @@ VerifyReport VerifyPlaces(FileSystem& files, const std::vector<std::string>& pla
     // and tells which discs the set has.
     Catalogues newest;
     std::vector<BackupStream> streams;  // for sets without a catalogue
+    std::vector<std::string> cataloguePaths;
     std::set<std::string> names;
     for (const std::string& root : roots) {
         if (progress.Cancelled()) return report;
         DiscContents contents;
         if (!ListDisc(files, root, contents).ok()) continue;
+        for (const std::string& name : contents.catalogues) cataloguePaths.push_back(PathUnder(root, name));
         LoadedCatalogue catalogue;
         std::vector<DiscDamage> ignored;
         if (LoadOwnCatalogue(files, root, contents, catalogue, ignored)) {
@@ -318,6 +320,15 @@ VerifyReport VerifyPlaces(FileSystem& files, const std::vector<std::string>& pla
             streams.push_back(std::move(stream));
         }
     }
+    // Which streams belong to their backups is judged as a restore judges it.
+    std::vector<std::string> catalogueProblems;  // damage of each disc's catalogue is told below
+    std::vector<std::string> unproven;
+    const std::vector<KnownSet> sets = ReadNewestCatalogues(files, cataloguePaths, catalogueProblems, keys, &unproven);
+    SortStreams(streams);
+    StreamHeaderReader reader(files, keys, &sets, &streams);
+    for (BackupStream stream : streams) reader.Read(stream);
+    report.refused = std::move(unproven);
+    for (std::string& line : reader.Refused()) report.refused.push_back(std::move(line));
     for (const std::string& root : roots) {
         DiscContents contents;
         const LoadedCatalogue* reference = nullptr;

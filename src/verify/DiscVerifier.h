@@ -62,6 +62,9 @@ struct VerifyReport {
     std::vector<DiscReport> discs;
     std::vector<SetReport> sets;
     std::vector<std::string> skipped;  // places that hold no disc of a backup, with why
+    // Streams that are not part of the encrypted backup they are named after, and encrypted
+    // backups whose whole the key cannot prove: as a restore finds them, one line each.
+    std::vector<std::string> refused;
 
     bool good() const;
 };

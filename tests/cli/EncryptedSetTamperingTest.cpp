@@ -1,7 +1,7 @@
 // An encrypted backup as a whole, against someone who holds its discs and re-masters them with
 // xorriso: streams of their own, plain or from another backup, put in place of the backup's or
-// beside them, catalogues rewritten or removed, the last disc withheld. With the password, list
-// and restore refuse each, name it and exit 1, and no file of the attacker's is restored.
+// beside them, catalogues rewritten or removed, the last disc withheld. With the password, list,
+// restore and verify refuse each, name it and exit 1, and no file of the attacker's is restored.
 
 #include <gtest/gtest.h>
 
@@ -220,21 +220,27 @@ TEST_F(EncryptedSetTampering, EveryForeignStreamAndForgedCatalogueIsRefusedAndNa
             discs.push_back(copies / ("disc " + std::to_string(i + 1)));
             fs::copy(victim_[i], discs.back());
         }
-        std::vector<std::string> given;
-        for (const std::string& disc : c.tamper(discs)) {
+        // Re-mastered images for list and restore; verify, which finds such images lack the MD5
+        // sums every disc of the program records, reads the discs' files as folders.
+        std::vector<std::string> given, folders = c.tamper(discs);
+        for (const std::string& disc : folders) {
             given.push_back(disc + ".iso");
             test::MakeImageWithXorriso(disc, given.back());
         }
         const int expected = c.said.empty() ? 0 : 1;
-        for (const char* command : {"list", "restore"}) {
+        for (const char* command : {"list", "restore", "verify"}) {
             std::vector<std::string> args = {command};
-            args.insert(args.end(), given.begin(), given.end());
+            const std::vector<std::string>& places = std::string(command) == "verify" ? folders : given;
+            args.insert(args.end(), places.begin(), places.end());
             const std::string to = copies / "restored";
             if (std::string(command) == "restore") args.insert(args.end(), {"--to", to});
             args.insert(args.end(), {"--password-file", password_});
             std::string out;
             EXPECT_EQ(Corvane(args, copies.path(), out), expected) << command << "\n" << out;
-            EXPECT_NE(out.find(c.said), std::string::npos) << command << "\n" << out;
+            // verify names a missing disc in its own words
+            if (std::string(command) != "verify" || !c.said.starts_with("the backup goes on")) {
+                EXPECT_NE(out.find(c.said), std::string::npos) << command << "\n" << out;
+            }
             if (!fs::exists(to)) continue;
             for (const auto& entry : fs::recursive_directory_iterator(to)) {
                 if (entry.is_regular_file()) {
