@@ -539,6 +539,7 @@ CatalogItem* AddBackupStream(CatalogTree& tree, const BackupStream& stream,
     CatalogItem* folder = StreamFolderSlot(tree, current, name, stream.path, duplicate);
     if (duplicate) return drive;
     std::string text = record->locked ? std::string("<protected>") : name;
+    if (stream.sealed && !record->locked) text += " (encrypted)";  // opened with the backup's key
     if (stream.absentDisc) text += " (the catalogue says disc " + std::to_string(stream.absentDisc) + ")";
     const ItemLook look = record->locked ? ItemLook::LockedFolder : ItemLook::Folder;
     if (folder)

@@ -166,6 +166,7 @@ TEST_F(EncryptedBackup, ComesBackWholeFromThreeImagesWithThePassword) {
 
     ASSERT_EQ(sealed_->Run({"list"}, out, {"--password-file", good_}), 0) << out;
     EXPECT_NE(out.find("      diary of a walrus.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n    Quarterly Zebra Ledgers (encrypted)\n"), std::string::npos) << "marked encrypted\n" << out;
     EXPECT_EQ(out.find("<protected>"), std::string::npos) << out;
 }
 

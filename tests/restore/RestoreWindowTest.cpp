@@ -438,9 +438,10 @@ TEST_F(RestoreTest, AnEncryptedBackupOpensWithItsPasswordAndRestores) {
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Invalid Password"});
     backup = Item({"Vault"})->child(0);
     ASSERT_EQ(backup->childCount(), 2) << Outline();
-    EXPECT_EQ(backup->child(0)->text(0), "Docs");
-    EXPECT_EQ(backup->child(1)->text(0), "ROOT");
-    EXPECT_EQ(ChildTexts(Expand({"Vault", backup->text(0), "Docs"})), std::vector<std::string>{"d.txt"});
+    EXPECT_EQ(backup->child(0)->text(0), "Docs (encrypted)");
+    EXPECT_EQ(backup->child(1)->text(0), "ROOT (encrypted)");
+    ASSERT_NE(Expand({"Vault", backup->text(0), "Docs (encrypted)"}), nullptr) << Outline();
+    EXPECT_EQ(ChildTexts(Expand({"Vault", backup->text(0), "Docs (encrypted)"})), std::vector<std::string>{"d.txt"});
 
     window->tree->setCurrentItem(backup);
     window->OnRestore();
