@@ -1,5 +1,6 @@
 // Restoring an encrypted backup made by the real program, from the disc's files as xorriso
-// extracts them: a damaged file record loses its own file alone.
+// extracts them: its password is a passphrase far longer than a stream could store, and a
+// damaged file record loses its own file alone.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,13 @@ using test::ScratchFolder;
 
 constexpr int kDocsFiles = 4;
 
+// 1,000 bytes of UTF-8: 333 characters of three bytes and one of one.
+std::string Passphrase(char last) {
+    std::string text;
+    for (int i = 0; i < 333; ++i) text += "\xE5\xAF\x86";
+    return text + last;
+}
+
 int Corvane(const std::vector<std::string>& args, const std::string& tmp, std::string& out) {
     RunningProgram program(args, {tmp});
     const int status = program.Finish();
@@ -33,7 +41,7 @@ class EncryptedRestore : public ::testing::Test {
     static void SetUpTestSuite() {
         work_ = std::make_unique<ScratchFolder>();
         ScratchFolder& work = *work_;
-        password_ = work.WriteFile("password", "s3cret pass\n");
+        password_ = work.WriteFile("password", Passphrase('x') + "\n");
         for (int i = 1; i <= kDocsFiles; ++i)
             work.WriteFile("STICK/Docs/file " + std::to_string(i) + ".txt", test::SampleBytes(3000 * i, i));
         work.WriteFile("STICK/top.txt", "at the root");
@@ -66,6 +74,33 @@ class EncryptedRestore : public ::testing::Test {
 };
 std::unique_ptr<ScratchFolder> EncryptedRestore::work_;
 std::string EncryptedRestore::password_, EncryptedRestore::image_;
+
+// The passphrase restores every file; one that differs in its last character opens nothing.
+// Without --encrypt a password is stored in 16 bytes, and a longer one is refused.
+TEST_F(EncryptedRestore, ALongPassphraseOpensTheBackupAndNoOtherDoes) {
+    ScratchFolder scratch;
+    const std::string wrong = scratch.WriteFile("wrong", Passphrase('y') + "\n");
+    for (const auto& [password, opens] : {std::pair{password_, true}, std::pair{wrong, false}}) {
+        SCOPED_TRACE(opens ? "the passphrase" : "another");
+        const std::string to = scratch / (opens ? "restored" : "refused");
+        std::string out;
+        EXPECT_EQ(Corvane({"restore", image_, "--to", to, "--password-file", password}, scratch.path(), out), opens ? 0 : 1)
+            << out;
+        EXPECT_EQ(out.find("Invalid Password") != std::string::npos, !opens) << out;
+        for (int i = 1; i <= kDocsFiles; ++i) {
+            const std::string name = "Docs/file " + std::to_string(i) + ".txt";
+            EXPECT_EQ(fs::exists(to + "/" + name), opens) << name;
+            if (opens) {
+                EXPECT_EQ(test::ReadWholeFile(to + "/" + name), test::ReadWholeFile(*work_ / ("STICK/" + name)));
+            }
+        }
+    }
+    std::string out;
+    EXPECT_EQ(Corvane({"backup", *work_ / "STICK", "--images", scratch / "guarded", "--yes", "--password-file", password_},
+                      scratch.path(), out),
+              2);
+    EXPECT_NE(out.find("the password is longer than 16 bytes; only --encrypt takes a longer one"), std::string::npos) << out;
+}
 
 // One flipped byte in the second file record's header. Where the catalogue is there, it places
 // the records after it, and its copy of the sealed name (proven with the key) brings the file
