@@ -622,7 +622,8 @@ Status StreamReader::SeekToRecord(std::uint64_t recordOffset, FileRecord& record
         recordIndex_ = 0;
         for (bool found = true; s.ok() && found;) {
             s = NextRecord(record, found);
-            if (s.ok() && found && record.recordOffset == recordOffset) return s;
+            if (std::uint32_t lost = 0; !s.ok() && PassOverDamagedRecord(lost)) s = Status::Ok();
+            else if (s.ok() && found && record.recordOffset == recordOffset) return s;
         }
         return s.ok() ? Damaged("record position lies past the end") : s;
     }

@@ -138,15 +138,24 @@ TEST_F(EncryptedRestore, ADamagedRecordHeaderLosesItsFileAlone) {
                   row.lost)
             << out;
         EXPECT_EQ(out.find("the rest of the stream"), std::string::npos) << out;
-        int restored = 0;
+        std::vector<std::string> restored;
         for (int i = 1; i <= kDocsFiles; ++i) {
             const std::string name = "Docs/file " + std::to_string(i) + ".txt";
             if (!fs::exists(to + "/" + name)) continue;
-            ++restored;
+            restored.push_back(name);
             EXPECT_EQ(test::ReadWholeFile(to + "/" + name), test::ReadWholeFile(*work_ / ("STICK/" + name))) << name;
         }
-        EXPECT_EQ(restored, row.lost ? kDocsFiles - 1 : kDocsFiles);
+        EXPECT_EQ(restored.size(), row.lost ? kDocsFiles - 1u : kDocsFiles + 0u);
         EXPECT_EQ(test::ReadWholeFile(to + "/top.txt"), "at the root");
+        // Without the catalogue, each file asked for alone is found past the damaged record too.
+        if (row.keepCatalogue) continue;
+        for (const std::string& name : restored) {
+            const std::string alone = scratch / ("alone " + fs::path(name).filename().string());
+            EXPECT_EQ(Corvane({"restore", disc, "--to", alone, "--password-file", password_, "--only", name}, scratch.path(), out), 1)
+                << out;
+            EXPECT_NE(out.find("1 file restored"), std::string::npos) << out;
+            EXPECT_EQ(test::ReadWholeFile(alone + "/" + name), test::ReadWholeFile(*work_ / ("STICK/" + name))) << name;
+        }
     }
 }
 
