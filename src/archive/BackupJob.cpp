@@ -173,9 +173,11 @@ BackupOutcome RunBackupJob(BackupHost& host, const BackupJobServices& services) 
     if (!source) return refuse("You must select a USB drive to backup.");
     const std::string backupName =
         MakeBackupName(source->label ? &*source->label : nullptr, FormatBackupTimeStamp(startTime));
-    std::string storedPassword;
-    if (host.EncryptFiles() && (!PadPassword(host.Password(), storedPassword) || IsNoPassword(storedPassword)))
-        return refuse("Type a password of at most 16 characters to encrypt the files with.");
+    if (host.EncryptFiles()) {
+        const std::string password = host.Password();
+        if (password.size() > kMaxPassphraseBytes || password.find_first_not_of(' ') == std::string::npos)
+            return refuse("Type a password of at most 1024 bytes to encrypt the files with.");
+    }
 
     {
         DiscSession disc;

@@ -34,6 +34,9 @@ constexpr std::size_t kKeyCheckBytes = 16;
 constexpr std::size_t kIdBytes = 16;       // stream and file ids
 constexpr std::size_t kSealOverhead = 40;  // nonce and tag of every sealed piece
 constexpr std::size_t kKeyedTagBytes = 32;
+// The longest password an encrypted backup takes, in bytes of UTF-8: its key is derived from
+// it and it is never stored, so it is not held to the 16 bytes of a stream's Password field.
+constexpr std::size_t kMaxPassphraseBytes = 1024;
 
 using SealId = std::array<std::uint8_t, kIdBytes>;
 

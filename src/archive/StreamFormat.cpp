@@ -509,12 +509,60 @@ Status StreamReader::OpenRecord(FileRecord& record) {
 
 Status StreamReader::NextRecord(FileRecord& record, bool& found) {
     if (sealed_ && !key_) return Locked();
+    unopenedAt_ = kNone;
     Status s = NextStoredRecord(record, found);
     if (!s.ok() || !sealed_) return s;
-    if (found) return OpenRecord(record);
+    if (found) {
+        const std::uint64_t start = record.recordOffset - record.fileName.size() - 4;
+        s = OpenRecord(record);
+        if (!s.ok() && recordIndex_ < recordCount_) unopenedAt_ = start;
+        return s;
+    }
     if (recordIndex_ != recordCount_)
         return Damaged(std::to_string(recordCount_ - recordIndex_) + " file records of the encrypted folder are missing");
     return Status::Ok();
+}
+
+bool StreamReader::PassOverDamagedRecord(std::uint32_t& lost) {
+    if (unopenedAt_ == kNone) return false;
+    const std::uint64_t start = unopenedAt_;
+    const std::uint64_t dataStart = dataStart_, dataEnd = dataStart_ + dataSize_;
+    const bool endedEarly = endedEarly_;
+    unopenedAt_ = kNone;
+    lost = recordIndex_ + 1;
+    const std::uint32_t next = lost + 1;
+    std::uint64_t found = kNone;
+    if (OpensAt(start, next))
+        found = start;
+    else if (dataEnd <= length_ && OpensAt(dataEnd, next))
+        found = dataEnd;
+    // The chunk list walked by its ChunkLength fields: the record after it starts where a chunk ends.
+    for (std::uint64_t at = dataStart; found == kNone && at <= length_;) {
+        if (at != dataEnd && OpensAt(at, next)) found = at;
+        unsigned char raw[4];
+        std::size_t got = 0;
+        if (!SeekTo(at).ok() || !ReadExact(raw, 4, got).ok() || got < 4) break;
+        const std::uint32_t chunkLength = GetU32(raw);
+        if (chunkLength < 1 || chunkLength > static_cast<std::uint32_t>(kMaxChunkLength)) break;
+        at += 4 + std::uint64_t{chunkLength};
+    }
+    endedEarly_ = endedEarly;
+    inRecord_ = false;
+    recordIndex_ = lost;
+    SeekTo(found == kNone ? length_ : found);
+    return true;
+}
+
+bool StreamReader::OpensAt(std::uint64_t position, std::uint32_t index) {
+    if (index > recordCount_) return position == length_;
+    inRecord_ = false;
+    FileRecord record;
+    bool found = false;
+    if (!SeekTo(position).ok() || !NextStoredRecord(record, found).ok() || !found) return false;
+    inRecord_ = false;
+    std::string plain;
+    return Opened(*key_, record.fileName, RecordContext(key_->parameters(), streamId_, index, record.dataSize), plain) &&
+           plain.size() >= kRecordNameFixed + 1;
 }
 
 Status StreamReader::NextStoredRecord(FileRecord& record, bool& found) {
@@ -574,7 +622,8 @@ Status StreamReader::SeekToRecord(std::uint64_t recordOffset, FileRecord& record
         recordIndex_ = 0;
         for (bool found = true; s.ok() && found;) {
             s = NextRecord(record, found);
-            if (s.ok() && found && record.recordOffset == recordOffset) return s;
+            if (std::uint32_t lost = 0; !s.ok() && PassOverDamagedRecord(lost)) s = Status::Ok();
+            else if (s.ok() && found && record.recordOffset == recordOffset) return s;
         }
         return s.ok() ? Damaged("record position lies past the end") : s;
     }

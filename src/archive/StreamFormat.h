@@ -168,6 +168,15 @@ public:
     // The next record's head. found is false when the stream ends here by the reading rules
     // (fewer than 4 bytes left, NameLength below 1 or not below the stream length).
     Status NextRecord(FileRecord& record, bool& found);
+    // After NextRecord failed on a sealed file record whose seal does not open (its name, times
+    // or DataSize damaged, or the record dropped): passes over it, so that the next NextRecord
+    // reads the record after it. That record must open as the next one in the folder record's
+    // count, so nothing is dropped or reordered unnoticed. It is looked for right there (the
+    // one failed was dropped), after the chunk list, and, DataSize being perhaps what was
+    // damaged, after each chunk; when none opens, reading goes on at the end, where the records
+    // still missing are named. lost: the record passed over (from 1), to be named. False, and
+    // nothing moves, after any other failure.
+    bool PassOverDamagedRecord(std::uint32_t& lost);
     // Goes to the record whose DataSize lies at recordOffset and reads DataSize and times.
     Status SeekToRecord(std::uint64_t recordOffset, FileRecord& record);
     // Goes to a record that a catalogue places, reading nothing before it, for when damage hides
@@ -208,6 +217,9 @@ private:
     Status OpenFolderRecord(FolderHeader& header);
     // Opens a sealed record's name and times, checking its place in the stream.
     Status OpenRecord(FileRecord& record);
+    // Whether a sealed file record at position opens as record index (from 1); past the last
+    // record, whether position is the stream's end.
+    bool OpensAt(std::uint64_t position, std::uint32_t index);
     Status Locked() const;
 
     File& in_;
@@ -242,6 +254,7 @@ private:
     std::uint32_t recordCount_ = 0;   // file records the folder record promises
     std::uint32_t recordIndex_ = 0;   // file records opened so far
     std::uint64_t firstRecord_ = 0;   // where the file records start
+    std::uint64_t unopenedAt_ = kNone;  // where the record NextRecord could not open starts
     SealId fileId_{};                 // the current record's
     std::uint32_t chunkIndex_ = 0;
     std::unique_ptr<std::uint8_t[]> sealedChunk_;

@@ -50,17 +50,33 @@ const QColor kCounterText(0, 0, 192);
 
 const QString kOtherFolder = QStringLiteral("Other folder...");
 
-// Password boxes take at most 16 bytes of UTF-8, which is what a stream can store, and no
-// control character, which could not be typed to restore (a paste could bring one).
+// Password boxes take no control character, which could not be typed to restore (a paste
+// could bring one), and at most 16 bytes of UTF-8, which is what a stream can store, or, while
+// the files are encrypted, kMaxPassphraseBytes. Text left longer by unticking encryption can
+// still be shortened; Burn refuses it until it fits.
 class PasswordValidator final : public QValidator {
 public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        const bool control = std::any_of(input.begin(), input.end(),
-                                         [](QChar c) { return c.category() == QChar::Other_Control; });
-        return input.toUtf8().size() <= kPasswordBytes && !control ? Acceptable : Invalid;
+    PasswordValidator(QLineEdit* box, const QCheckBox* encrypt) : QValidator(box), encrypt_(encrypt) {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { current_ = text.toUtf8().size(); });
     }
+    State validate(QString& input, int&) const override {
+        if (std::any_of(input.begin(), input.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+            return Invalid;
+        const qsizetype bytes = input.toUtf8().size();
+        const qsizetype limit = encrypt_->isChecked() ? static_cast<qsizetype>(kMaxPassphraseBytes) : kPasswordBytes;
+        if (bytes <= limit) return Acceptable;
+        return bytes < current_ ? Intermediate : Invalid;
+    }
+
+private:
+    const QCheckBox* encrypt_;
+    qsizetype current_ = 0;  // the box's text as it stands, in bytes
 };
+
+// Said when a password too long for a stream is used without encryption.
+const std::string kTooLongUnencrypted =
+    "The password is longer than 16 bytes. Only encrypted files take a longer password (up to " +
+    std::to_string(kMaxPassphraseBytes) + " bytes): tick \"Encrypt the files with the password\" or shorten it.";
 
 QFrame* Line(QWidget* parent, QFrame::Shape shape) {
     auto* line = new QFrame(parent);
@@ -146,8 +162,7 @@ void CBackup::BuildControls() {
     PlaceControl(confirmation_, du, 1015, 132, 91, 92, 14);
     for (QLineEdit* box : {password_, confirmation_}) {
         box->setEchoMode(QLineEdit::Password);
-        box->setMaxLength(kPasswordBytes);
-        box->setValidator(new PasswordValidator(box));
+        box->setMaxLength(static_cast<int>(kMaxPassphraseBytes));
         box->setAutoFillBackground(true);
         box->setPalette(QApplication::palette(box));  // the password boxes keep the system colours
     }
@@ -156,6 +171,7 @@ void CBackup::BuildControls() {
     PlaceControl(encrypt_, du, 1016, 91, 106, 147, 8);
     FitHeight(encrypt_);
     encrypt_->setEnabled(false);
+    for (QLineEdit* box : {password_, confirmation_}) box->setValidator(new PasswordValidator(box, encrypt_));
     connect(password_, &QLineEdit::textChanged, this, [this](const QString& text) {
         encrypt_->setEnabled(password_->isEnabled() && !text.isEmpty());
         if (text.isEmpty()) encrypt_->setChecked(false);
@@ -165,9 +181,7 @@ void CBackup::BuildControls() {
     Line(this, QFrame::HLine)->setGeometry(du.rect(86, 116, 152, 1));
     // A password without encryption is stored readable on every disc: said while one is typed
     // and the box is not ticked, over the progress bar's place, which is idle until "Burn".
-    passwordNote_ = new QLabel(QStringLiteral("Not encrypted: the password only hides the folders from this "
-                                              "program and is stored readable on the discs."),
-                               this);
+    passwordNote_ = new QLabel(this);
     PlaceControl(passwordNote_, du, 1024, 89, 117, 149, 12);
     passwordNote_->setWordWrap(true);
     passwordNote_->setAutoFillBackground(true);
@@ -357,6 +371,11 @@ void CBackup::OnBurn() {
         EndWaitCursor();
         return;
     }
+    if (PasswordTooLong()) {
+        corvane::Ask(this, {kTooLongUnencrypted, MessageIcon::Warning, MessageButtons::Ok});
+        EndWaitCursor();
+        return;
+    }
     if (std::string untypable = UntypablePassword(password_->text().toStdString()); !untypable.empty()) {
         untypable[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(untypable[0])));
         corvane::Ask(this, {untypable + ".", MessageIcon::Warning, MessageButtons::Ok});
@@ -521,7 +540,15 @@ void CBackup::SetInputsEnabled(bool enabled) {
     });
 }
 
+bool CBackup::PasswordTooLong() const {
+    return !encrypt_->isChecked() && password_->text().toUtf8().size() > kPasswordBytes;
+}
+
 void CBackup::ShowPasswordNote() {
+    passwordNote_->setText(PasswordTooLong() ? QStringLiteral("Too long without encryption: a password of more than 16 "
+                                                              "bytes needs the files encrypted.")
+                                             : QStringLiteral("Not encrypted: the password only hides the folders "
+                                                              "from this program and is stored readable on the discs."));
     passwordNote_->setVisible(password_->isEnabled() && !password_->text().isEmpty() && !encrypt_->isChecked());
     passwordNote_->raise();
 }

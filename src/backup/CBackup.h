@@ -94,6 +94,8 @@ private:
     void BuildControls();
     // Shows the note on an unencrypted password while one is typed and may still change.
     void ShowPasswordNote();
+    // A password longer than a stream stores, while the files are not to be encrypted.
+    bool PasswordTooLong() const;
     void OnInitDialog();
     void OnCancel();
     // Fills the recorder list again on a thread of its own, keeping the selected entry.

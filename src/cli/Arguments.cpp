@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "archive/BackupKey.h"
 #include "cli/Terminal.h"
 #include "platform/TextCodec.h"
 
@@ -93,6 +94,11 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
         return false;
     }
     if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.size() > kMaxPassphraseBytes) {
+        error = "the password in " + path + " is longer than " + std::to_string(kMaxPassphraseBytes) +
+                " bytes, more than any backup takes";
+        return false;
+    }
     if (password.find_first_not_of(" \t") == std::string::npos) {
         error = !hasLine ? "the password file " + path + " is empty"
                          : "the first line of the password file " + path + " is blank";

@@ -44,7 +44,8 @@ bool SelectNamesOption(const Arguments& arguments, std::string& error);
 std::optional<std::uint64_t> ParseByteCount(const std::string& text);
 
 // Reads a password from the first line of a file; false with a message when it cannot, when
-// the file is a folder or empty, or when its first line is blank.
+// the file is a folder or empty, when its first line is blank, or when it is longer than any
+// backup's password (kMaxPassphraseBytes).
 bool ReadPasswordFile(const std::string& path, std::string& password, std::string& error);
 
 }  // namespace corvane

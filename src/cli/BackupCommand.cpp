@@ -32,9 +32,11 @@ const char* const kBackupUsage =
     "                        (default dvd)\n"
     "  --password-file FILE  protect the backup with the password on the first line of FILE\n"
     "                        (at most 16 bytes); alone it guards browsing, it does not encrypt\n"
+    "                        and is stored readable on the discs\n"
     "  --encrypt             encrypt the files, their names and folder paths with that\n"
     "                        password (Argon2id, XChaCha20-Poly1305): without the password\n"
-    "                        nothing of them can be read from the discs\n"
+    "                        nothing of them can be read from the discs; the password is\n"
+    "                        then never stored, and may be a passphrase of up to 1024 bytes\n"
     "  --verify              read each disc back after recording it and check it as\n"
     "                        'corvane verify' does (a drive ejects the disc afterwards);\n"
     "                        a disc that does not verify is named and, on retry, recorded\n"
@@ -110,7 +112,9 @@ int RunBackupCommand(const std::vector<std::string>& args) {
     if (auto file = arguments.Value("password-file")) {
         std::string why;
         if (!ReadPasswordFile(*file, password, why)) return UsageError(why);
-        if (password.size() > 16) return UsageError("the password is longer than 16 bytes");
+        if (!encrypt && password.size() > static_cast<std::size_t>(kPasswordLength))
+            return UsageError("the password is longer than 16 bytes; only --encrypt takes a longer one (up to " +
+                              std::to_string(kMaxPassphraseBytes) + " bytes)");
         if (std::string untypable = UntypablePassword(password); !untypable.empty())
             return UsageError(untypable);
     }

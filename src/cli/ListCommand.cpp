@@ -48,8 +48,7 @@ void OpenEveryFolder(CatalogTree& tree, CatalogItem* parent, FileSystem& files, 
         CatalogItem* item = tree.Child(parent, i);
         Status damage;
         if (OpenStreamFolder(tree, item, files, &damage, &keys) && !damage.ok())
-            problems.push_back(ShownStoredText(item->record->streamPath) +
-                               ": the files after those listed could not be read: " + damage.message());
+            problems.push_back(ShownStoredText(item->record->streamPath) + ": " + damage.message());
         OpenEveryFolder(tree, item, files, keys, problems);
     }
 }

@@ -74,7 +74,9 @@ std::uint64_t FindRecord(FileSystem& files, KeyRing& keys, const std::string& st
     for (;;) {
         FileRecord record;
         bool found = false;
-        if (!reader.NextRecord(record, found).ok() || !found) return 0;
+        const Status s = reader.NextRecord(record, found);
+        if (std::uint32_t lost = 0; !s.ok() && reader.PassOverDamagedRecord(lost)) continue;
+        if (!s.ok() || !found) return 0;
         if (StoredTextToUtf8(record.fileName) == name) return record.recordOffset;
     }
 }

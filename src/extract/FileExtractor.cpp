@@ -372,11 +372,16 @@ void NameInTurn(ChunkPipeline& pipeline, ExtractHost& host, const std::shared_pt
     });
 }
 
-// A file the catalogue lists, as messages name it: an encrypted one by its place, since only
-// its record holds its name.
+// An encrypted file as messages name it when its record does not open: by its place, since
+// only its record holds its name.
+std::string ShownSealedFile(const StreamInProgress& stream, std::uint32_t index) {
+    return stream.shownFolder + "\\(encrypted file " + std::to_string(index) + ")";
+}
+
+// A file the catalogue lists, as messages name it.
 std::string ShownListedFile(const StreamInProgress& stream, const ListedFile& file) {
-    return stream.shownFolder + "\\" +
-           (stream.sealed ? "(encrypted file " + std::to_string(file.index) + ")" : ShownStoredText(file.storedName));
+    return stream.sealed ? ShownSealedFile(stream, file.index)
+                         : stream.shownFolder + "\\" + ShownStoredText(file.storedName);
 }
 
 // Names the files the catalogue lists after the record at `after` and before the one at
@@ -426,6 +431,11 @@ void SubmitRecords(ChunkPipeline& pipeline, Recycler<DecodeBatch>& batches, Name
             resume = false;
             if (!ResumeAtListedRecord(pipeline, host, reader, stream, *listed, lastOffset, record)) return;
             found = true;
+        } else if (std::uint32_t lost = 0; !s.ok() && reader.PassOverDamagedRecord(lost)) {
+            // An encrypted record that does not open fails alone, as a plain one with a damaged
+            // name does: the records after it are read on.
+            NameInTurn(pipeline, host, stream, ShownSealedFile(*stream, lost), "its record could not be read: " + s.message());
+            continue;
         } else if (!s.ok()) {
             NameInTurn(pipeline, host, stream, stream->shownName(),
                        "the rest of the stream could not be read: " + s.message());

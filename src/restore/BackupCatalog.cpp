@@ -614,15 +614,26 @@ CatalogItem* FindPlaceholder(const CatalogTree& tree, const CatalogItem* folder)
 Status ListStreamFiles(CatalogTree& tree, CatalogItem* folder, FileSystem& files, KeyRing* keys) {
     const std::string& streamPath = folder->record->streamPath;
     std::unique_ptr<File> in;
+    const auto cut = [](const Status& why) {
+        return Status(why.code(), "the files after those listed could not be read: " + why.message());
+    };
     Status s = files.OpenRead(streamPath, in);
-    if (!s.ok()) return s;
+    if (!s.ok()) return cut(s);
     StreamReader reader(*in, 1 << 16, keys, streamPath);
     FolderHeader header;
     s = reader.ReadFolderHeader(header);
+    std::string passedOver;  // the encrypted records that did not open, said in the damage
     if (s.ok()) {
         FileRecord fileRecord;
         bool found = false;
-        while ((s = reader.NextRecord(fileRecord, found)).ok() && found) {
+        for (;;) {
+            s = reader.NextRecord(fileRecord, found);
+            if (std::uint32_t lost = 0; !s.ok() && reader.PassOverDamagedRecord(lost)) {
+                passedOver += (passedOver.empty() ? "" : "; ") + ("encrypted file " + std::to_string(lost) +
+                                                                  " is left out: " + s.message());
+                continue;
+            }
+            if (!s.ok() || !found) break;
             auto record = std::make_unique<CItemData>();
             record->kind = kFileItem;
             record->name = fileRecord.fileName;
@@ -639,7 +650,9 @@ Status ListStreamFiles(CatalogTree& tree, CatalogItem* folder, FileSystem& files
             s = Status(Status::Code::Corrupt, "the rest of the backup stream is damaged");
     }
     in->Close();
-    return s;
+    if (!s.ok()) s = cut(s);
+    if (passedOver.empty()) return s;
+    return Status(Status::Code::Corrupt, passedOver + (s.ok() ? "" : "; " + s.message()));
 }
 
 bool OpenStreamFolder(CatalogTree& tree, CatalogItem* folder, FileSystem& files, Status* damage, KeyRing* keys) {

@@ -199,13 +199,14 @@ std::map<std::string, std::set<std::uint64_t>> AbsentFilesBelow(const CatalogTre
 CatalogItem* FindPlaceholder(const CatalogTree& tree, const CatalogItem* folder);
 
 // Inserts one item per file record of a stream folder's stream, sorted among its children.
-// The listing ends where the stream is damaged, and the damage is returned.
-// Encrypted streams are read with the keys of the ring.
+// The listing ends where the stream is damaged, and the damage is returned, saying so; an
+// encrypted record that does not open is passed over and named in it, and the listing goes
+// on. Encrypted streams are read with the keys of the ring.
 Status ListStreamFiles(CatalogTree& tree, CatalogItem* folder, FileSystem& files, KeyRing* keys = nullptr);
 
 // The first expansion of a stream folder: replaces its placeholder by its files. False when
 // there is nothing to do: no placeholder (listed already, or not a stream folder), or the
-// folder is still locked. A listing cut short by damage sets *damage when given.
+// folder is still locked. Damage met while listing sets *damage when given.
 bool OpenStreamFolder(CatalogTree& tree, CatalogItem* folder, FileSystem& files,
                       Status* damage = nullptr, KeyRing* keys = nullptr);
 

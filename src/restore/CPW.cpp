@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "archive/StreamFormat.h"
 #include "platform/DialogUnits.h"
 #include "platform/OffGuiThread.h"
 #include "platform/Prompt.h"
@@ -22,7 +23,6 @@ CPW::CPW(QWidget* parent) : QDialog(parent) {
     edit_ = new QLineEdit(this);
     PlaceControl(edit_, du, 1012, 61, 11, 75, 14);
     edit_->setEchoMode(QLineEdit::Password);
-    edit_->setMaxLength(16);
     edit_->setFocus();
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -32,6 +32,15 @@ CPW::CPW(QWidget* parent) : QDialog(parent) {
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     PlaceControl(cancel, du, 2, 88, 33, 50, 14);
     connect(cancel, &QPushButton::clicked, this, &CPW::reject);
+}
+
+void CPW::showEvent(QShowEvent* event) {
+    // A stream stores a password of 16 bytes; an encrypted folder's is never stored and may be
+    // a long passphrase.
+    KeyParameters parameters;
+    edit_->setMaxLength(ParseKeyParameters(expectedPassword, parameters).ok() ? static_cast<int>(kMaxPassphraseBytes)
+                                                                               : kPasswordLength);
+    QDialog::showEvent(event);
 }
 
 std::string CPW::Typed() const { return edit_->text().toStdString(); }

@@ -29,6 +29,10 @@ class CPW : public QDialog {
     // OK: closes on a match, else says "Invalid Password" and stays open.
     void accept() override;
 
+  protected:
+    // Sets how much the box takes, by the kind of folder.
+    void showEvent(QShowEvent* event) override;
+
   private:
     QLineEdit* edit_;
 };

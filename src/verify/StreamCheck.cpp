@@ -76,6 +76,9 @@ public:
                 resume = false;
                 found = ResumeAfter(lastOffset, record);
                 if (!found) break;
+            } else if (std::uint32_t passed = 0; !s.ok() && reader_.PassOverDamagedRecord(passed)) {
+                Damage("(encrypted file " + std::to_string(passed) + ")", "its record cannot be read: " + s.message());
+                continue;
             } else if (!s.ok()) {
                 Damage("", "the records after file " + std::to_string(verdict_.files) + " cannot be read: " + s.message());
                 break;

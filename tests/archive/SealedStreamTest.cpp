@@ -12,47 +12,12 @@
 #include "extract/FileExtractor.h"
 #include "extract/TestExtractHost.h"
 #include "restore/BackupCatalog.h"
+#include "support/StreamLayout.h"
 
 namespace corvane::test {
 namespace {
 
 constexpr const char* kPassword = "s3cret pass";
-
-std::uint32_t U32At(const std::string& bytes, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return v;
-}
-void PutU32At(std::string& bytes, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
-
-// Where the parts of a stream lie, walked by the lengths alone, as a reader without the key
-// walks it.
-struct Layout {
-    struct Record {
-        std::size_t name = 0, nameLength = 0;  // the (sealed) FileName
-        std::size_t dataSize = 0;              // the DataSize field
-        std::vector<std::size_t> chunks;       // each chunk's ChunkLength field
-    };
-    std::size_t folderPath = 4, folderPathLength = 0;
-    std::vector<Record> records;  // the folder record first
-
-    explicit Layout(const std::string& bytes) {
-        folderPathLength = U32At(bytes, 0);
-        for (std::size_t at = 4 + folderPathLength + 16; at + 4 <= bytes.size();) {
-            Record record;
-            record.nameLength = U32At(bytes, at);
-            record.name = at + 4;
-            record.dataSize = record.name + record.nameLength;
-            const std::size_t end = record.dataSize + 20 + U32At(bytes, record.dataSize);
-            for (at = record.dataSize + 20; at < end; at += 4 + U32At(bytes, at)) record.chunks.push_back(at);
-            records.push_back(record);
-        }
-    }
-    // A chunk's whole bytes, length field included.
-    static std::string ChunkAt(const std::string& bytes, std::size_t at) { return bytes.substr(at, 4 + U32At(bytes, at)); }
-};
 
 // One encrypted backup of a small tree: its streams by name, as the disc holds them.
 struct SealedBackup {
@@ -372,6 +337,59 @@ TEST(SealedStream, AChunkThatFailsFailsItsFileAloneAndLeavesNoPartOfIt) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left.size(), 2u) << "no part of the failed file, under its name or a hidden one";
     for (const auto& name : left) EXPECT_TRUE(name == "three.bin" || name.starts_with("twin ")) << name;
+}
+
+// A file record whose seal does not open, for damage to its header or because it is not there,
+// is passed over alone, as a plain record with a damaged name is: it is named by its place,
+// and every other file of the folder comes back identical. No catalogue helps here. A record
+// read after it must open as the next one, so a dropped or reordered record is always named.
+TEST(SealedStream, ARecordThatDoesNotOpenFailsItsFileAloneAndTheRestComeBack) {
+    SealedBackup backup;
+    const std::string original = backup.streams.at(backup.docs);
+    const Layout layout(original);
+    ASSERT_EQ(layout.records.size(), 4u);  // the folder record and three files
+    const auto recordBytes = [&](std::size_t i) {
+        const std::size_t start = layout.records[i].name - 4;
+        const std::size_t end = i + 1 < layout.records.size() ? layout.records[i + 1].name - 4 : original.size();
+        return original.substr(start, end - start);
+    };
+    struct Row {
+        const char* name;
+        std::function<void(std::string&)> change;
+        std::vector<int> lost;  // the records named, by their place
+    };
+    const Row rows[] = {
+        {"a flipped byte in the first file's sealed name", [&](std::string& s) { s[layout.records[1].name + 30] ^= 0x01; }, {1}},
+        {"a flipped byte in the second file's DataSize", [&](std::string& s) { s[layout.records[2].dataSize] ^= 0x01; }, {2}},
+        {"a flipped byte in the last file's DataSize", [&](std::string& s) { s[layout.records[3].dataSize] ^= 0x01; }, {3}},
+        {"a DataSize made far too large", [&](std::string& s) { s[layout.records[1].dataSize + 3] ^= 0x40; }, {1}},
+        {"the second record dropped", [&](std::string& s) { s = original.substr(0, layout.records[2].name - 4) + recordBytes(3); }, {2}},
+        {"the first two records swapped",
+         [&](std::string& s) { s = original.substr(0, layout.records[1].name - 4) + recordBytes(2) + recordBytes(1) + recordBytes(3); },
+         {1, 3}},
+    };
+    KeyRing keys;
+    keys.AddPassword(kPassword);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string docs = original;
+        row.change(docs);
+        ScratchFolder destination;
+        TestExtractHost host(destination.path());
+        host.keys = &keys;
+        ExtractFolderStream(host, backup.rig.scratch.WriteFile(backup.docs, docs));
+
+        std::vector<std::string> named;
+        for (const auto& [shown, reason] : host.notRestored) named.push_back(shown);
+        std::vector<std::string> expected;
+        for (int index : row.lost) expected.push_back("Docs\\(encrypted file " + std::to_string(index) + ")");
+        EXPECT_EQ(named, expected);
+        EXPECT_EQ(host.restored.size(), 3 - row.lost.size());
+        for (const auto& entry : std::filesystem::directory_iterator(destination / "Docs")) {
+            const std::string name = entry.path().filename();
+            EXPECT_EQ(ReadWholeFile(entry.path()), ReadWholeFile(backup.rig.source / ("Docs/" + name))) << name;
+        }
+    }
 }
 
 // Parameters of a backup no password given opens, cheap to try: the least work a disc may ask.

@@ -143,6 +143,69 @@ TEST(BackupWindow, PasswordsMustAgreeAndHoldAtMostSixteenCharacters) {
     EXPECT_EQ(password->text(), QString::fromUtf8("\xC3\xA9").repeated(8)) << "16 bytes is what a stream can hold";
 }
 
+// Types text key by key, as an input method delivers characters that no key names.
+void TypeText(QWidget* box, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
+// With encryption ticked the password boxes take a passphrase of up to 1,024 bytes, which the
+// key is derived from. Unticked, such a passphrase stays whole (it may be shortened, not made
+// longer) and Burn refuses it, saying why; ticked again, it encrypts the backup.
+TEST(BackupWindow, ALongPassphraseIsTakenOnlyWithEncryption) {
+    WindowRig rig;
+    auto* password = rig.Control<QLineEdit>(1014);
+    auto* confirmation = rig.Control<QLineEdit>(1015);
+    auto* encrypt = rig.Control<QCheckBox>(1016);
+    const QString character = QString::fromUtf8("\xE5\xAF\x86");  // three bytes of UTF-8
+    const QString passphrase = "a" + character.repeated(341);   // 1,024 bytes
+    TypeText(password, passphrase);
+    EXPECT_EQ(password->text(), "a" + character.repeated(5)) << "unticked, 16 bytes at most";
+    password->clear();
+    QTest::keyClicks(password, "a");
+    encrypt->setChecked(true);
+    TypeText(password, passphrase.mid(1) + "b");
+    TypeText(confirmation, passphrase + "b");
+    EXPECT_EQ(password->text(), passphrase) << "a 1,025th byte is refused";
+    EXPECT_EQ(confirmation->text(), passphrase);
+
+    encrypt->setChecked(false);
+    EXPECT_EQ(password->text(), passphrase) << "unticking cuts nothing";
+    QTest::keyClicks(password, "c");
+    EXPECT_EQ(password->text(), passphrase) << "nor does it let the passphrase grow";
+    const QString shortened = passphrase.chopped(1);
+    for (QLineEdit* box : {password, confirmation}) QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(password->text(), shortened) << "it can be shortened";
+    TypeText(password, character);
+    EXPECT_EQ(password->text(), shortened) << "and then not made longer again";
+    auto* note = rig.Control<QLabel>(1024);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_NE(note->text().indexOf("needs the files encrypted"), -1) << note->text().toStdString();
+    rig.Control<QPushButton>(1000)->click();
+    ASSERT_EQ(rig.prompt.Texts().size(), 1u);
+    EXPECT_EQ(rig.prompt.Texts()[0],
+              "The password is longer than 16 bytes. Only encrypted files take a longer password (up to 1024 bytes): "
+              "tick \"Encrypt the files with the password\" or shorten it.");
+    EXPECT_TRUE(rig.window->idle) << "no job was started";
+    EXPECT_TRUE(rig.master->recordedDiscs().empty());
+
+    encrypt->setChecked(true);
+    rig.Control<QPushButton>(1000)->click();
+    ASSERT_TRUE(rig.WaitForIdle());
+    EXPECT_EQ(rig.Status(), "Completed Successfully!");
+    ASSERT_EQ(rig.master->recordedDiscs().size(), 1u);
+    for (const auto& file : rig.master->recordedDiscs()[0].files) {
+        if (!file.name.ends_with(".cvn")) continue;
+        KeyParameters parameters;
+        ASSERT_TRUE(ParseKeyParameters(file.bytes.substr(4, static_cast<unsigned char>(file.bytes[0])), parameters).ok());
+        std::unique_ptr<BackupKey> key;
+        EXPECT_TRUE(BackupKey::Open(shortened.toStdString(), parameters, key).ok()) << "the whole passphrase made the key";
+        EXPECT_FALSE(BackupKey::Open(shortened.chopped(1).toStdString(), parameters, key).ok());
+    }
+}
+
 TEST(BackupWindow, BurnWithoutARecorderSaysSo) {
     WindowRig rig(/*withRecorder=*/false);
     EXPECT_EQ(rig.Control<QComboBox>(1003)->count(), 0);

@@ -267,19 +267,25 @@ TEST(PortableRestorer, GuidedRestoreOnATerminal) {
 
 // A protected backup, guarded or encrypted, asks for its password before it shows the tree: a
 // wrong one is refused and asked again, the right one opens everything; none leaves the
-// protected folders out and names them.
+// protected folders out and names them. The encrypted one's is a passphrase of 1,000 bytes.
 TEST(PortableRestorer, GuidedRestoreOfAProtectedBackupAsksForItsPassword) {
     for (bool encrypt : {false, true}) {
         SCOPED_TRACE(encrypt ? "encrypted" : "guarded");
         ScratchFolder source, images, disc, secrets;
         source.WriteFile("Docs/notes.txt", test::SampleBytes(20000, 6));
         source.WriteFile("top.txt", "top\n");
-        MakeDiscs(source.path(), images.path(), "cd", {disc / "d"}, secrets.WriteFile("password", "Sesame 1\n"), encrypt);
+        std::string password = "Sesame 1";
+        if (encrypt) {
+            password.clear();
+            for (int i = 0; i < 333; ++i) password += "\xE5\xAF\x86";
+            password += "1";
+        }
+        MakeDiscs(source.path(), images.path(), "cd", {disc / "d"}, secrets.WriteFile("password", password + "\n"), encrypt);
         const std::string label = fs::path(source.path()).filename().string();
         const std::string restorer = disc / "d/corvane-restore";
 
         ScratchFolder home;
-        const Outcome opened = RunOnTerminal(restorer, home.path(), "sesame\nSesame 1\nDocs\n\n\n");
+        const Outcome opened = RunOnTerminal(restorer, home.path(), "sesame\n" + password + "\nDocs\n\n\n");
         EXPECT_EQ(opened.status, 0) << opened.output;
         EXPECT_NE(opened.output.find("Invalid Password"), std::string::npos) << opened.output;
         EXPECT_NE(opened.output.find("notes.txt"), std::string::npos) << "the tree shows the names\n" << opened.output;

@@ -78,6 +78,27 @@ TEST(PasswordPrompt, TakesSixteenCharactersAndCancelsAfterFailedTries) {
     EXPECT_EQ(messages.Texts().size(), 2u);
 }
 
+// An encrypted folder's password is never stored: the box takes a long passphrase whole, and
+// the key check accepts it and nothing shorter.
+TEST(PasswordPrompt, TakesAnEncryptedFoldersLongPassphraseWhole) {
+    const QString passphrase = QString::fromUtf8("\xE5\xAF\x86").repeated(333) + "x";  // 1,000 bytes
+    std::unique_ptr<BackupKey> key;
+    ASSERT_TRUE(BackupKey::Create(passphrase.toStdString(), key).ok());
+    for (const QString& typed : {passphrase.chopped(1), passphrase}) {
+        ScriptedPrompt messages;
+        CPW prompt;
+        prompt.expectedPassword = StoredKeyParameters(key->parameters());
+        prompt.show();
+        PasswordBox(&prompt)->setText(typed);
+        EXPECT_EQ(PasswordBox(&prompt)->text(), typed);
+        Button(&prompt, 1)->click();
+        const bool whole = typed == passphrase;
+        EXPECT_EQ(prompt.result() == QDialog::Accepted, whole);
+        EXPECT_EQ(prompt.openedKey != nullptr, whole);
+        EXPECT_EQ(messages.Texts().size(), whole ? 0u : 1u);
+    }
+}
+
 // Answers the password prompts a window opens: each answer is typed and OK pressed; nullopt
 // presses Cancel.
 class PromptAnswers {
