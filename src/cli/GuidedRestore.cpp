@@ -134,7 +134,7 @@ int RunGuidedRestore(const std::string& discFolder) {
         password = PasswordAnswer("The backup is protected. Password (Enter to leave its protected folders out): ",
                                   ended);
         if (ended) return 1;
-        if (!password || LookAtBackup(discs, "", password, &keys).opensEveryFolder) break;
+        if (!password || LookAtBackup(discs, "", password, &keys).opensAFolder) break;
         std::puts("Invalid Password");
     }
     ListPlaces(discs, password, &keys);

@@ -87,7 +87,7 @@ int ListPlaces(const std::vector<std::string>& places, const std::optional<std::
 
     PlainCatalogTree tree;
     std::vector<std::string> unlockedPasswords;
-    bool stillLocked = false;
+    bool stillLocked = false, opened = false;
     StreamHeaderReader reader(files, &keys, &sets, &streams);
     std::vector<BackupStream> shown;
     for (BackupStream& stream : streams) {
@@ -96,6 +96,7 @@ int ListPlaces(const std::vector<std::string>& places, const std::optional<std::
             PasswordMatches(*password, stream.password))
             unlockedPasswords.push_back(stream.password);
         stillLocked = stillLocked || StreamLocked(stream, unlockedPasswords);
+        opened = opened || (!StreamLocked(stream, unlockedPasswords) && (stream.sealed || !IsNoPassword(stream.password)));
         shown.push_back(stream);
     }
     std::vector<std::string> presentPaths;
@@ -124,8 +125,10 @@ int ListPlaces(const std::vector<std::string>& places, const std::optional<std::
             const auto found = absentFiles.find(folder.streamPath);
             return found != absentFiles.end() ? found->second : nullptr;
         });
+    // A password that opens some folders is right: the others are someone else's.
     if (stillLocked && password)
-        std::fputs("corvane list: Invalid Password: it does not open the folders shown as <protected>\n",
+        std::fputs(opened ? "corvane list: the password does not open the folders shown as <protected>\n"
+                          : "corvane list: Invalid Password: it does not open the folders shown as <protected>\n",
                    stderr);
     for (const std::string& line : problems) std::fprintf(stderr, "corvane list: %s\n", line.c_str());
     // Damage that reading works around is told, and is no failure.

@@ -290,7 +290,9 @@ BackupContent LookAtBackup(const std::vector<std::string>& places, const std::st
     const Selection selection = Select(files, keys, found, only, password);
     content.holdsOnly =
         !selection.entries.empty() || !selection.leftOutProtected.empty() || !selection.onAbsentDiscs.empty();
-    content.opensEveryFolder = selection.leftOutProtected.empty();
+    content.opensAFolder = password && std::any_of(found.streams.begin(), found.streams.end(), [&](const BackupStream& s) {
+                               return s.sealed ? s.key != nullptr : PasswordMatches(*password, s.password);
+                           });
     return content;
 }
 
@@ -315,10 +317,16 @@ int RestoreFromPlaces(const RestoreRequest& request) {
     for (const std::string& note : found.notes) std::fprintf(stderr, "corvane restore: %s\n", note.c_str());
     const std::vector<BackupStream>& streams = found.streams;
     for (const std::string& line : unreadable) Problem(line, problems);
+    // A password that opens some encrypted folders is right: the others are someone else's.
     if (request.password && std::any_of(streams.begin(), streams.end(), [&](const BackupStream& stream) {
             return stream.sealed && keys.Refused(stream.parameters);
-        }))
-        Problem("Invalid Password: it does not open the encrypted folders", problems);
+        })) {
+        const bool opensSome = std::any_of(streams.begin(), streams.end(),
+                                           [](const BackupStream& stream) { return stream.sealed && stream.key; });
+        Problem(opensSome ? "the password does not open some encrypted folders: they were sealed with another key"
+                          : "Invalid Password: it does not open the encrypted folders",
+                problems);
+    }
     Selection selection = Select(files, keys, found, request.only, request.password);
     for (const std::string& line : selection.onAbsentDiscs) Problem(line + ": it was not restored", problems);
     for (const std::string& line : selection.onFollowingDiscs) Problem(line, problems);

@@ -29,7 +29,9 @@ int RestoreFromPlaces(const RestoreRequest& request);
 struct BackupContent {
     bool isProtected = false;       // some folder has a password
     bool holdsOnly = false;         // only names a folder or file (a protected one counts)
-    bool opensEveryFolder = false;  // the password opens every folder only takes
+    // The password opens a protected folder of the backup. One it does not open may be someone
+    // else's, and must not hide that it opens the rest: it is left out and named.
+    bool opensAFolder = false;
 };
 BackupContent LookAtBackup(const std::vector<std::string>& places, const std::string& only,
                            const std::optional<std::string>& password, KeyRing* keys = nullptr);

@@ -291,6 +291,28 @@ TEST(PortableRestorer, GuidedRestoreOfAProtectedBackupAsksForItsPassword) {
         EXPECT_NE(opened.output.find("notes.txt"), std::string::npos) << "the tree shows the names\n" << opened.output;
         EXPECT_EQ(test::ReadWholeFile(home / (label + "/Docs/notes.txt")), test::SampleBytes(20000, 6));
 
+        if (encrypt) {
+            // A folder of another key under the backup's name, its catalogue gone: the password
+            // opens the rest all the same, and the foreign folder is left out and named.
+            ScratchFolder intruder, intruderImages, intruderDisc;
+            intruder.WriteFile("Docs/other.txt", "another backup's file");
+            MakeDiscs(intruder.path(), intruderImages.path(), "cd", {intruderDisc / "d"},
+                      secrets.WriteFile("other", "another password\n"), true);
+            std::string stream, catalogue;
+            for (const std::string& name : test::FolderNames(disc / "d")) {
+                if (name.ends_with(" 0.cvn")) stream = name.substr(0, name.size() - std::string(" 0.cvn").size());
+                if (name.ends_with(".catalog")) catalogue = disc / ("d/" + name);
+            }
+            for (const std::string& name : test::FolderNames(intruderDisc / "d"))
+                if (name.ends_with(" 1.cvn")) fs::copy_file(intruderDisc / ("d/" + name), disc / ("d/" + stream + " 7.cvn"));
+            fs::remove(catalogue);
+            ScratchFolder beside;
+            const Outcome foreign = RunOnTerminal(restorer, beside.path(), password + "\n\n\n\n");
+            EXPECT_EQ(foreign.status, 1) << foreign.output;
+            EXPECT_EQ(foreign.output.find("Invalid Password"), std::string::npos) << foreign.output;
+            EXPECT_EQ(test::ReadWholeFile(beside / (label + "/Docs/notes.txt")), test::SampleBytes(20000, 6)) << foreign.output;
+        }
+
         ScratchFolder other;
         const Outcome without = RunOnTerminal(restorer, other.path(), "\n\n\n\n");
         EXPECT_EQ(without.status, 1) << without.output;
