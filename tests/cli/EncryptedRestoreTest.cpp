@@ -123,7 +123,7 @@ TEST_F(EncryptedRestore, ADamagedRecordHeaderLosesItsFileAlone) {
         const std::string disc = ExtractDisc(scratch, docs);
         ASSERT_FALSE(docs.empty());
         std::string bytes = test::ReadWholeFile(docs);
-        const test::Layout::Record& second = test::Layout(bytes).records.at(2);
+        const test::Layout::Record second = test::Layout(bytes).records.at(2);  // a copy: the layout is a temporary
         bytes[row.field ? second.dataSize : second.name + 30] ^= 0x01;
         scratch.WriteFile("disc/" + fs::path(docs).filename().string(), bytes);
         if (!row.keepCatalogue)
