@@ -92,7 +92,7 @@ public:
             Damage("", "its layout ends in damage after file " + std::to_string(verdict_.files));
         for (const auto& [offset, listed] : byOffset_)
             if (!seen_.count(offset) && !unreachable_.count(offset))
-                Damage(listed.file->name, "is in the catalogue but not in the stream");
+                Damage(ListedName(listed), "is in the catalogue but not in the stream");
     }
 
 private:
@@ -103,13 +103,19 @@ private:
 
     void Damage(const std::string& file, const std::string& why) { verdict_.damage.push_back({file, why}); }
 
+    // How a file the catalogue lists is named: an encrypted one's name there is sealed, so it
+    // is named by its place among the stream's records.
+    std::string ListedName(const Listed& listed) const {
+        return sealed_ ? "(encrypted file " + std::to_string(listed.index) + ")" : listed.file->name;
+    }
+
     // Enters the first record the catalogue lists after the one at `after` that can be read;
     // each that cannot is named. False when none is left.
     bool ResumeAfter(std::uint64_t& after, FileRecord& record) {
         for (auto it = byOffset_.upper_bound(after); it != byOffset_.end(); ++it) {
             Status s = reader_.EnterListedRecord(it->first, it->second.file->name, it->second.index, record);
             if (s.ok()) return true;
-            Damage(it->second.file->name, "its record cannot be read: " + s.message());
+            Damage(ListedName(it->second), "its record cannot be read: " + s.message());
             unreachable_.insert(it->first);
             after = it->first;
         }

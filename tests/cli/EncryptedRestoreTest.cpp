@@ -138,6 +138,12 @@ TEST_F(EncryptedRestore, ADamagedRecordHeaderLosesItsFileAlone) {
                   row.lost)
             << out;
         EXPECT_EQ(out.find("the rest of the stream"), std::string::npos) << out;
+        // verify names a lost encrypted file by its place, never by its sealed bytes.
+        if (row.lost) {
+            std::string checked;
+            EXPECT_EQ(Corvane({"verify", disc, "--password-file", password_}, scratch.path(), checked), 1) << checked;
+            EXPECT_NE(checked.find("(encrypted file 2)"), std::string::npos) << checked;
+        }
         std::vector<std::string> restored;
         for (int i = 1; i <= kDocsFiles; ++i) {
             const std::string name = "Docs/file " + std::to_string(i) + ".txt";
