@@ -246,6 +246,9 @@ for shape in "${shapes[@]}"; do
         "$corvane_restore vs $(calc "1.5 * $pigz_restore") MB/s"
     check "$shape: corvane backup peak RSS < 64 MiB" "${rss[$shape backup corvane]} < 64 * 1024" \
         "$(mib "$shape backup corvane") MiB"
+    check "$shape: encrypted images ≤ 1.05 × plain ones (seals, 64-byte padding)" \
+        "${output_mb[$shape encrypted]} <= 1.05 * ${output_mb[$shape corvane]}" \
+        "${output_mb[$shape encrypted]} vs ${output_mb[$shape corvane]} MB"
     check "$shape: images ≤ 1.15 × .tar.gz (gzip -6)" "${output_mb[$shape corvane]} <= 1.15 * ${output_mb[$shape gzip]}" \
         "${output_mb[$shape corvane]} vs $(calc "1.15 * ${output_mb[$shape gzip]}") MB"
     if [ "$shape" = stick ]; then

@@ -13,7 +13,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::uint8_t kVersion = 1;
 // Argon2id for a new backup: three passes over 64 MiB, a fraction of a second once per backup.
 constexpr std::uint32_t kOpsLimit = 3;
 constexpr std::uint32_t kMemLimitKiB = 64 * 1024;
@@ -46,6 +45,7 @@ std::uint32_t GetU32(const std::uint8_t* p) {
 
 std::string ContextStart(std::string_view kind, const KeyParameters& parameters, const SealId& stream) {
     std::string context(kind);
+    if (parameters.version != kUnpaddedKeyVersion) context += static_cast<char>(parameters.version);
     context.append(reinterpret_cast<const char*>(parameters.salt.data()), parameters.salt.size());
     context.append(reinterpret_cast<const char*>(stream.data()), stream.size());
     return context;
@@ -65,13 +65,13 @@ SealId NewSealId() {
 }
 
 bool KeyParameters::operator<(const KeyParameters& other) const {
-    return std::tie(salt, opsLimit, memLimitKiB, check) <
-           std::tie(other.salt, other.opsLimit, other.memLimitKiB, other.check);
+    return std::tie(version, salt, opsLimit, memLimitKiB, check) <
+           std::tie(other.version, other.salt, other.opsLimit, other.memLimitKiB, other.check);
 }
 
 std::string StoredKeyParameters(const KeyParameters& parameters) {
     Ready();
-    std::string raw(1, static_cast<char>(kVersion));
+    std::string raw(1, static_cast<char>(parameters.version));
     raw.append(reinterpret_cast<const char*>(parameters.salt.data()), parameters.salt.size());
     PutU32(raw, parameters.opsLimit);
     PutU32(raw, parameters.memLimitKiB);
@@ -94,8 +94,9 @@ Status ParseKeyParameters(std::string_view folderPath, KeyParameters& parameters
                           kBase64) != 0 ||
         length != kStoredParameters)
         return damaged;
-    if (raw[0] != kVersion)
+    if (raw[0] != kKeyVersion && raw[0] != kUnpaddedKeyVersion)
         return Status(Status::Code::NotImplemented, "the folder was encrypted by a newer version of Corvane");
+    parameters.version = raw[0];
     const std::uint8_t* p = raw + 1;
     std::copy_n(p, kSaltBytes, parameters.salt.begin());
     p += kSaltBytes;
@@ -173,18 +174,33 @@ Status BackupKey::Open(std::string_view password, const KeyParameters& parameter
 
 std::uint64_t BackupKey::Derivations() { return derivations.load(); }
 
+bool BackupKey::Padded() const { return parameters_.version != kUnpaddedKeyVersion; }
+
+std::size_t BackupKey::SealedLength(std::size_t n) const {
+    return (Padded() ? (n / kPadStep + 1) * kPadStep : n) + kSealOverhead;
+}
+
 void BackupKey::Seal(const std::uint8_t* plain, std::size_t n, std::string_view context, std::uint8_t* out) const {
     randombytes_buf(out, kNonceBytes);
-    crypto_aead_xchacha20poly1305_ietf_encrypt(out + kNonceBytes, nullptr, plain, n,
+    // Padded in place behind the nonce (ISO/IEC 7816-4: 0x80, then zeros), then encrypted there.
+    unsigned char* text = out + kNonceBytes;
+    std::memmove(text, plain, n);
+    std::size_t length = n;
+    if (Padded()) sodium_pad(&length, text, n, kPadStep, SealedLength(n) - kSealOverhead);
+    crypto_aead_xchacha20poly1305_ietf_encrypt(text, nullptr, text, length,
                                                reinterpret_cast<const unsigned char*>(context.data()), context.size(),
                                                nullptr, out, key_);
 }
 
-bool BackupKey::Open(const std::uint8_t* sealed, std::size_t n, std::string_view context, std::uint8_t* out) const {
+bool BackupKey::Open(const std::uint8_t* sealed, std::size_t n, std::string_view context, std::uint8_t* out,
+                     std::size_t& length) const {
     if (n < kSealOverhead) return false;
-    return crypto_aead_xchacha20poly1305_ietf_decrypt(out, nullptr, nullptr, sealed + kNonceBytes, n - kNonceBytes,
-                                                      reinterpret_cast<const unsigned char*>(context.data()),
-                                                      context.size(), sealed, key_) == 0;
+    length = n - kSealOverhead;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(out, nullptr, nullptr, sealed + kNonceBytes, n - kNonceBytes,
+                                                   reinterpret_cast<const unsigned char*>(context.data()),
+                                                   context.size(), sealed, key_) != 0)
+        return false;
+    return !Padded() || sodium_unpad(&length, out, length, kPadStep) == 0;
 }
 
 KeyedTag::KeyedTag(const BackupKey& key) : state_(std::make_unique<crypto_generichash_blake2b_state>()) {

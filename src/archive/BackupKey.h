@@ -13,6 +13,8 @@
 //               number, record count and folder path; DataSize 0, times 0
 //   records     FileName = the sealed file id, times and name; DataSize as always; times 0
 //   chunks      ChunkData = the sealed encoded chunk (nonce, ciphertext, tag)
+// Every sealed piece is padded to a multiple of kPadStep bytes before it is encrypted (backups
+// of key version 2), so names, paths and chunks show their lengths only in 64-byte steps.
 
 #include <array>
 #include <cstdint>
@@ -33,6 +35,7 @@ constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kKeyCheckBytes = 16;
 constexpr std::size_t kIdBytes = 16;       // stream and file ids
 constexpr std::size_t kSealOverhead = 40;  // nonce and tag of every sealed piece
+constexpr std::size_t kPadStep = 64;       // sealed pieces are padded to multiples of this
 constexpr std::size_t kKeyedTagBytes = 32;
 // The longest password an encrypted backup takes, in bytes of UTF-8: its key is derived from
 // it and it is never stored, so it is not held to the 16 bytes of a stream's Password field.
@@ -48,7 +51,14 @@ bool IsSealedMarker(std::string_view storedPassword);
 SealId NewSealId();
 
 // What a reader needs to derive and check a backup's key; stored in every stream's FolderPath.
+// The version of the sealed format, first of the key parameters: version 1 sealed pieces at
+// their exact length; version 2, written now, pads them and binds the version into every
+// piece's associated data, so that it cannot be changed back. Both are read.
+constexpr std::uint8_t kKeyVersion = 2;
+constexpr std::uint8_t kUnpaddedKeyVersion = 1;
+
 struct KeyParameters {
+    std::uint8_t version = kKeyVersion;
     std::array<std::uint8_t, kSaltBytes> salt{};
     std::uint32_t opsLimit = 0;
     std::uint32_t memLimitKiB = 0;
@@ -87,17 +97,22 @@ class BackupKey {
     // Keys derived from a password by this process so far (Argon2id runs), for tests.
     static std::uint64_t Derivations();
 
-    // Seals n bytes into out (n + kSealOverhead bytes) under a random nonce, bound to context.
+    // The length of n bytes once sealed: padded, with the nonce and the tag.
+    std::size_t SealedLength(std::size_t n) const;
+    // Seals n bytes into out (SealedLength(n) bytes) under a random nonce, bound to context.
     void Seal(const std::uint8_t* plain, std::size_t n, std::string_view context, std::uint8_t* out) const;
-    // Opens a sealed piece of n bytes into out (n - kSealOverhead bytes); false when it was
-    // changed, is bound to another context or another key, or is too short.
-    bool Open(const std::uint8_t* sealed, std::size_t n, std::string_view context, std::uint8_t* out) const;
+    // Opens a sealed piece of n bytes into out (room for n - kSealOverhead bytes), setting
+    // length to the bytes sealed; false when it was changed, is bound to another context or
+    // another key, or is too short.
+    bool Open(const std::uint8_t* sealed, std::size_t n, std::string_view context, std::uint8_t* out,
+              std::size_t& length) const;
 
   private:
     friend class KeyedTag;
     BackupKey();
     // Derives the data key and the key check from the password and the parameters' salt.
     Status Derive(std::string_view password, std::array<std::uint8_t, kKeyCheckBytes>& check);
+    bool Padded() const;
 
     unsigned char* key_ = nullptr;  // sodium_malloc'd
     KeyParameters parameters_;

@@ -172,10 +172,13 @@ struct Batch {
             int length = 0;
             status = EncodeChunk(input.get() + at, n, encoded.get(), length);
             const auto index = static_cast<std::uint32_t>(firstChunk + i);
+            const std::size_t sealed = seal->key->SealedLength(static_cast<std::size_t>(length));
+            if (status.ok() && sealed > static_cast<std::size_t>(kEncodeCapacity))
+                status = Status(Status::Code::TooLarge, "a sealed chunk would not fit its buffer");
             if (status.ok())
                 seal->key->Seal(encoded.get(), static_cast<std::size_t>(length),
                                 ChunkContext(seal->key->parameters(), seal->stream, seal->file, index), chunk);
-            lengths[i] = length + static_cast<int>(kSealOverhead);
+            lengths[i] = static_cast<int>(sealed);
         }
     }
 
@@ -291,7 +294,7 @@ void ArchiveFile(ArchiveContext& c, Recycler<Batch>& batches, const SharedStream
         // A sealed record holds room for its sealed name, and its times only there.
         const FileInfo& info = file->opened;
         if (file->seal)
-            stream->staging = stream->writer->BeginSealedFile(SealedNameLength(file->name), info.size);
+            stream->staging = stream->writer->BeginSealedFile(SealedNameLength(*file->seal->key, file->name), info.size);
         else
             stream->staging = stream->writer->BeginFile(file->name, info.created, info.modified, info.size);
         if (!file->seal) file->entry = {file->name, stream->writer->recordOffset(), 0, info.created, info.modified, {}};
@@ -399,7 +402,7 @@ void OpenStream(const ArchiveContext& c, StreamInProgress& stream, const std::st
     stream.staging = stream.writer->WriteFolderHeader(StoredKeyParameters(c.key->parameters()), kSealedMarker);
     if (!stream.staging.ok()) return;
     stream.folderRecordAt = stream.writer->position() + 4;
-    stream.staging = stream.writer->BeginSealedFile(SealedFolderRecordLength(c.backupName, storedFolder), 0);
+    stream.staging = stream.writer->BeginSealedFile(SealedFolderRecordLength(*c.key, c.backupName, storedFolder), 0);
     if (stream.staging.ok()) stream.staging = stream.writer->EndFile();
 }
 

@@ -151,7 +151,7 @@ constexpr std::size_t kFolderRecordFixed = kIdBytes + kSealOverhead + 4 + 4 + 2;
 constexpr std::size_t kRecordNameFixed = kIdBytes + 8 + 8;                          // file id, two times
 
 std::string Sealed(const BackupKey& key, const std::string& plain, const std::string& context) {
-    std::string sealed(plain.size() + kSealOverhead, '\0');
+    std::string sealed(key.SealedLength(plain.size()), '\0');
     key.Seal(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(), context,
              reinterpret_cast<std::uint8_t*>(sealed.data()));
     return sealed;
@@ -161,8 +161,12 @@ std::string Sealed(const BackupKey& key, const std::string& plain, const std::st
 bool Opened(const BackupKey& key, std::string_view sealed, const std::string& context, std::string& plain) {
     if (sealed.size() < kSealOverhead) return false;
     plain.assign(sealed.size() - kSealOverhead, '\0');
-    return key.Open(reinterpret_cast<const std::uint8_t*>(sealed.data()), sealed.size(), context,
-                    reinterpret_cast<std::uint8_t*>(plain.data()));
+    std::size_t length = 0;
+    if (!key.Open(reinterpret_cast<const std::uint8_t*>(sealed.data()), sealed.size(), context,
+                  reinterpret_cast<std::uint8_t*>(plain.data()), length))
+        return false;
+    plain.resize(length);
+    return true;
 }
 
 void AppendU32(std::string& out, std::uint32_t v) {
@@ -179,10 +183,12 @@ const unsigned char* Bytes(std::string_view text) { return reinterpret_cast<cons
 
 }  // namespace
 
-std::size_t SealedNameLength(std::string_view name) { return kSealOverhead + kRecordNameFixed + name.size(); }
+std::size_t SealedNameLength(const BackupKey& key, std::string_view name) {
+    return key.SealedLength(kRecordNameFixed + name.size());
+}
 
-std::size_t SealedFolderRecordLength(std::string_view backupName, std::string_view folderPath) {
-    return kFolderRecordFixed + backupName.size() + folderPath.size();
+std::size_t SealedFolderRecordLength(const BackupKey& key, std::string_view backupName, std::string_view folderPath) {
+    return kIdBytes + key.SealedLength(kFolderRecordFixed - kIdBytes - kSealOverhead + backupName.size() + folderPath.size());
 }
 
 std::string SealFolderRecord(const BackupKey& key, const SealId& stream, std::string_view backupName, int sequence,
@@ -714,12 +720,14 @@ Status StreamReader::NextChunk(std::uint8_t* buffer, int& length, bool& done) {
     length = static_cast<int>(chunkLength);
     if (!sealed_) return Status::Ok();
     // Nothing of a sealed chunk is handed on unless it opens as this file's next chunk.
+    std::size_t opened = 0;
     if (chunkLength <= kSealOverhead ||
         !key_->Open(sealedChunk_.get(), chunkLength, ChunkContext(key_->parameters(), streamId_, fileId_, chunkIndex_),
-                    buffer))
+                    buffer, opened) ||
+        opened == 0)
         return Damaged("chunk " + std::to_string(chunkIndex_ + 1) + " was changed, swapped or moved from elsewhere");
     ++chunkIndex_;
-    length -= static_cast<int>(kSealOverhead);
+    length = static_cast<int>(opened);
     return Status::Ok();
 }
 

@@ -80,9 +80,9 @@ std::string SealFolderRecord(const BackupKey& key, const SealId& stream, std::st
 std::string SealRecordName(const BackupKey& key, const SealId& stream, std::uint32_t recordIndex,
                            std::uint32_t dataSize, const SealId& file, std::int64_t created, std::int64_t modified,
                            std::string_view name);
-// The length of the sealed forms of a name and of a folder record.
-std::size_t SealedNameLength(std::string_view name);
-std::size_t SealedFolderRecordLength(std::string_view backupName, std::string_view folderPath);
+// The length of the sealed forms of a name and of a folder record under key.
+std::size_t SealedNameLength(const BackupKey& key, std::string_view name);
+std::size_t SealedFolderRecordLength(const BackupKey& key, std::string_view backupName, std::string_view folderPath);
 
 struct FileRecord {
     std::string fileName;

@@ -385,6 +385,7 @@ bool StreamHeaderReader::Read(BackupStream& stream) {
         return false;
     }
     if (stream.sealed && stream.key) openedBackups_.insert(stream.label + " " + stream.timeStamp);
+    if (!stream.sealed) plainTaken_.insert(stream.label + " " + stream.timeStamp);
     read_.insert(name);
     unreadable_.erase(name);
     foreign_.erase(name);
@@ -437,6 +438,11 @@ std::vector<std::string> StreamHeaderReader::Refused() const {
                             " has no catalogue its key proves: whether every disc of it is here cannot be told");
     }
     return lines;
+}
+
+bool StreamHeaderReader::TookPlainOfEncryptedBackup() const {
+    return std::any_of(plainTaken_.begin(), plainTaken_.end(),
+                       [this](const std::string& backup) { return sealedBackups_.count(backup) > 0; });
 }
 
 std::vector<std::string> StreamHeaderReader::Notes() const {

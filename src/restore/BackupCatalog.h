@@ -148,6 +148,9 @@ class StreamHeaderReader {
     // Of Unreadable's lines, those of streams left out as not part of their encrypted backup,
     // and of encrypted backups whose catalogue the key did not prove.
     std::vector<std::string> Refused() const;
+    // Without the streams found to read ahead: whether a plain stream was taken of a backup
+    // found later to be encrypted. Read again with them, it is refused.
+    bool TookPlainOfEncryptedBackup() const;
 
   private:
     // Puts the catalogue's word in place of a header that is unreadable (status) or differs;
@@ -171,6 +174,7 @@ class StreamHeaderReader {
     std::map<std::string, std::pair<Status, BackupStream>> ahead_;
     std::set<std::string> sealedBackups_;  // a stream found of the name is sealed
     std::set<std::string> openedBackups_;  // a stream of the name was opened with its key
+    std::set<std::string> plainTaken_;     // a plain stream of the name was taken
 };
 
 // Places a stream's folder in the tree below its drive and backup items, with a placeholder

@@ -109,7 +109,9 @@ void CRestore::ScanWorker() {
     SortStreams(streams);
     for (std::string& line : MissingStreamMessages(streams)) problems.push_back(std::move(line));
     KeepNewest(knownSets_, ReadNewestCatalogues(*files_, cataloguePaths, problems, &keys));
-    StreamHeaderReader reader(*files_, &keys, &knownSets_);
+    // Streams are read ahead (all of a backup with its first) only where a plain one was seen
+    // to belong to an encrypted backup: else each shows as soon as it is read.
+    StreamHeaderReader reader(*files_, &keys, &knownSets_, readAhead_ ? &streams : nullptr);
     std::vector<std::string> presentPaths;
     for (BackupStream& stream : streams) {
         if (cancelRequested) break;
@@ -123,6 +125,7 @@ void CRestore::ScanWorker() {
         BackupStream stream = AbsentBackupStream(known->stream, known->files);
         HandOver(&stream);
     }
+    const bool readAgain = !readAhead_ && reader.TookPlainOfEncryptedBackup();
     for (std::string& line : reader.Unreadable()) problems.push_back(std::move(line));
     for (std::string& line : reader.Notes()) problems.push_back(std::move(line));
     for (std::string& line : files_->DamageNotes()) problems.push_back(std::move(line));
@@ -137,6 +140,7 @@ void CRestore::ScanWorker() {
         std::lock_guard<std::mutex> lock(readMutex_);
         scanProblems_ = std::move(problems);
         followingDiscs_ = std::move(following);
+        if (readAgain) readAhead_ = rescan_ = true;
     }
     HandOver(nullptr);
 }
@@ -194,6 +198,10 @@ void CRestore::Rescan() {
 }
 
 void CRestore::ScanEnded() {
+    if (std::exchange(rescan_, false) && !cancelRequested) {
+        QueueRescan();
+        return;
+    }
     tree->SetShowLoadingCursor(false);
     scanFinished = 1;
     catalogue_ = ListedStreamsOf(knownSets_);
@@ -202,12 +210,38 @@ void CRestore::ScanEnded() {
         std::lock_guard<std::mutex> lock(readMutex_);
         problems.swap(scanProblems_);
     }
-    const bool warn = !problems.empty() && !cancelRequested;
-    if (warn) notice_->setText(QStringLiteral("Not everything on the discs could be read."));
+    if (cancelRequested) problems.clear();
+    if (!problems.empty()) notice_->setText(QStringLiteral("Not everything on the discs could be read."));
+    // A scan again with a key says only what the one before did not.
+    std::erase_if(problems, [this](const std::string& line) { return !shownProblems_.insert(line).second; });
     emit scanEnded();
-    if (!warn) return;
+    if (problems.empty()) return;
     Ask(this, {ListedLines("Not everything on the discs could be read:\n", problems), MessageIcon::Warning,
                MessageButtons::Ok});
+}
+
+void CRestore::RescanWithKeys() {
+    if (!scanFinished) {
+        std::lock_guard<std::mutex> lock(readMutex_);
+        rescan_ = true;
+        return;
+    }
+    scanFinished = 0;
+    tree->SetShowLoadingCursor(true);
+    QueueRescan();
+}
+
+void CRestore::QueueRescan() {
+    // Queued: the key may come from a slot of the tree, whose items the scan replaces.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (cancelRequested) return ScanEnded();
+            // Catalogues are read again with the keys: one they refute is no longer known.
+            knownSets_.clear();
+            Rescan();
+        },
+        Qt::QueuedConnection);
 }
 
 void CRestore::LayoutControls() {
@@ -252,6 +286,7 @@ void CRestore::UnlockSealedFolders() {
         return;
     }
     unlocking_ = true;
+    bool opened = false;
     do {
         unlockAgain_ = false;
         const auto wanted = LockedKeyParameters(*tree);
@@ -261,8 +296,14 @@ void CRestore::UnlockSealedFolders() {
             });
         WaitCursor wait;
         UnlockSealed(*tree, *files_, keys);  // every key is derived or refused by now
+        opened = opened || std::any_of(wanted.begin(), wanted.end(),
+                                       [this](const auto& key) { return keys.OpenedKey(key.first) != nullptr; });
     } while (unlockAgain_);
     unlocking_ = false;
+    // The scan read the catalogues and the streams without this key: with it, the backup's
+    // catalogue is proven and what is not part of the backup is refused and named, as list and
+    // restore do.
+    if (opened) RescanWithKeys();
 }
 
 // The first expansion of a stream folder lists its files; a locked one asks for its password

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,9 @@ class CRestore : public QDialog {
     // Opens the locked encrypted folders that the passwords given open: their keys are derived
     // off this thread, then the folders move to their real places.
     void UnlockSealedFolders();
+    // Reads the places again once a key has opened a backup, now or when the running scan ends.
+    void RescanWithKeys();
+    void QueueRescan();
     void ScanEnded();
     void OnItemExpanded(QTreeWidgetItem* item);
     // "Restore..." during the scan: waits for its end with the wait cursor, the notice saying
@@ -152,6 +156,11 @@ class CRestore : public QDialog {
     bool addPosted_ = false;
     bool unlocking_ = false;    // UnlockSealedFolders runs
     bool unlockAgain_ = false;  // and is asked again meanwhile
+    // The scan runs again when it ends: a key opened meanwhile, or a plain stream was taken of a
+    // backup found encrypted (and from then on, streams are read ahead). Under readMutex_.
+    bool rescan_ = false;
+    bool readAhead_ = false;
+    std::set<std::string> shownProblems_;  // what the scans' warnings said, not said again
     // What the scan could not read: places, gaps in a backup's streams, damaged streams. Shown
     // once when the scan ends.
     std::vector<std::string> scanProblems_;

@@ -392,6 +392,103 @@ TEST(SealedStream, ARecordThatDoesNotOpenFailsItsFileAloneAndTheRestComeBack) {
     }
 }
 
+// Sealed pieces are padded: names, folder records and chunks of any length show only in steps
+// of 64 bytes, so names of nearby lengths and files of nearby sizes look alike on the disc.
+TEST(SealedStream, LengthsShowOnlyInStepsOfThePadding) {
+    JobRig rig;
+    rig.host.sourceSelection = SourceChoice{rig.source.path(), "DATA"};
+    rig.host.password = kPassword;
+    rig.host.encrypt = true;
+    // Stored pieces (random bytes) of 100 and 140 bytes, and names of 1 and 20 bytes.
+    rig.source.WriteFile("Papers and letters/a", SampleBytes(100, 5));
+    rig.source.WriteFile("Papers and letters/a name of 20 bytes", SampleBytes(140, 6));
+    rig.source.WriteFile("Papers and letters/long.txt", std::string(20000, 'x') + SampleBytes(7000, 8));
+    rig.source.WriteFile("b", "short");
+    ASSERT_EQ(rig.Run(), BackupOutcome::Completed) << Messages(rig.host);
+    std::map<std::string, std::string> streams;
+    std::size_t chunks = 0;
+    for (const auto& disc : rig.master->recordedDiscs())
+        for (const auto& file : disc.files) {
+            if (!file.name.ends_with(".cvn")) continue;
+            streams[file.name] = file.bytes;
+            const Layout layout(file.bytes);
+            ASSERT_FALSE(layout.records.empty());
+            EXPECT_EQ((layout.records[0].nameLength - kIdBytes - kSealOverhead) % kPadStep, 0u) << "folder record";
+            for (std::size_t i = 1; i < layout.records.size(); ++i) {
+                EXPECT_EQ((layout.records[i].nameLength - kSealOverhead) % kPadStep, 0u) << "name of record " << i;
+                for (std::size_t at : layout.records[i].chunks) {
+                    EXPECT_EQ((U32At(file.bytes, at) - kSealOverhead) % kPadStep, 0u) << "chunk of record " << i;
+                    ++chunks;
+                }
+            }
+            if (layout.records.size() == 4) {
+                EXPECT_EQ(layout.records[1].nameLength, layout.records[2].nameLength);
+                EXPECT_EQ(U32At(file.bytes, layout.records[1].dataSize), U32At(file.bytes, layout.records[2].dataSize))
+                    << "files of 100 and 140 bytes";
+            }
+        }
+    EXPECT_EQ(streams.size(), 2u);
+    EXPECT_GE(chunks, 10u);
+    ScratchFolder folder;
+    EXPECT_TRUE(ReadAll(streams, folder).ok()) << "the padding is taken off again";
+}
+
+// A folder of an encrypted backup written before sealed pieces were padded (key format 1):
+// \Docs holding note.txt, sealed with the password "pw one".
+constexpr const char* kUnpaddedStream =
+    "380000005c41617461734d4d74506336596248744b345f59483658594441414141414141424149365149683739775369736b"
+    "35435839546475334349017365616c65642d6261636b75700101550000001a1fc1d3bbfbef9a98cf0126e39787815533cd7f"
+    "4c9a978de653d27415067fe5952febdc9ed09610812061f222f27ec824693244fa47766aacbde1c1ec22fc96fbcbeb1607c5"
+    "888aa05452a7415868c92a2e4b774600000000000000000000000000000000000000005000000061370706ff573853a5a65a"
+    "83c5b18643f40a64b71cd68a9819315caae83e8999ec3b42d4e4cadcf9461b08c64e06e742b008bb0b9a40c6a98e903f7c96"
+    "573844b8c4f0cc93f3ba4ba932f8cae5733b47480000000000000000000000000000000000000044000000d392b1444c51a3"
+    "916eb1e21d569ff2e4da038169ca2c043762e8d1b86003c3b7eb37341d203564be61555ab7bb58eef83b5e31aa02edfe1227"
+    "d7c51bb6b2bdfa3f1bd78c";
+
+// Replaces the key format in the stored key parameters of a stream; its length stays.
+std::string WithKeyVersion(std::string bytes, std::uint8_t version) {
+    const std::size_t length = U32At(bytes, 0);
+    KeyParameters parameters;
+    EXPECT_TRUE(ParseKeyParameters(std::string_view(bytes).substr(4, length), parameters).ok());
+    parameters.version = version;
+    const std::string stored = StoredKeyParameters(parameters);
+    EXPECT_EQ(stored.size(), length);
+    bytes.replace(4, length, stored);
+    return bytes;
+}
+
+TEST(SealedStream, UnpaddedBackupsStillReadAndTheFormatCannotBeChangedEitherWay) {
+    std::string unpadded;
+    for (std::size_t i = 0; kUnpaddedStream[i] && kUnpaddedStream[i + 1]; i += 2)
+        unpadded += static_cast<char>(std::stoi(std::string(kUnpaddedStream + i, 2), nullptr, 16));
+    ScratchFolder folder;
+    KeyRing keys;
+    keys.AddPassword("pw one");
+    ReadBack back;
+    ASSERT_TRUE(ReadSampleStream(folder.WriteFile("older.cvn", unpadded), back, DefaultFileSystem(), &keys).ok());
+    EXPECT_EQ(back.header.parameters.version, kUnpaddedKeyVersion);
+    EXPECT_EQ(back.header.folderPath, "\\Docs");
+    ASSERT_EQ(back.files.size(), 1u);
+    EXPECT_EQ(back.files[0].name, "note.txt");
+    EXPECT_EQ(back.files[0].content, "hello, sealed world\n");
+
+    SealedBackup padded;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* password;
+    } changed[] = {{"padded read as unpadded", WithKeyVersion(padded.streams.at(padded.docs), kUnpaddedKeyVersion), kPassword},
+                   {"unpadded read as padded", WithKeyVersion(unpadded, kKeyVersion), "pw one"}};
+    for (const auto& c : changed) {
+        KeyRing ring;
+        ring.AddPassword(c.password);
+        ReadBack none;
+        const Status s = ReadSampleStream(folder.WriteFile("changed.cvn", c.bytes), none, DefaultFileSystem(), &ring);
+        EXPECT_NE(s.message().find("encrypted folder record was changed"), std::string::npos) << c.name << ": " << s.message();
+        EXPECT_TRUE(none.files.empty()) << c.name;
+    }
+}
+
 // Parameters of a backup no password given opens, cheap to try: the least work a disc may ask.
 KeyParameters ForeignParameters(std::uint8_t seed) {
     KeyParameters parameters;

@@ -11,9 +11,9 @@
 #include <memory>
 #include <random>
 
-#include "archive/SetCatalogueReader.h"
 #include "archive/SetCatalogueWriter.h"
 #include "archive/StreamFormat.h"
+#include "support/CatalogueContent.h"
 #include "support/PeerTools.h"
 #include "support/ProgramPayload.h"
 #include "support/RunningProgram.h"
@@ -67,24 +67,6 @@ std::string EndingIn(const std::string& folder, const std::string& ending) {
     return {};
 }
 
-class Collector final : public CatalogueVisitor {
-  public:
-    void OnBackup(const CatalogueBackup& read) override { backup = read; }
-    void OnStream(const CatalogueStream& stream) override { streams.push_back({stream, {}}); }
-    void OnFile(const CatalogueFile& file) override { streams.back().second.push_back(file); }
-
-    CatalogueBackup backup;
-    std::vector<std::pair<CatalogueStream, std::vector<CatalogueFile>>> streams;
-};
-
-Collector ReadCatalogueAt(const std::string& path) {
-    std::unique_ptr<File> in;
-    EXPECT_TRUE(DefaultFileSystem().OpenRead(path, in).ok()) << path;
-    Collector collector;
-    EXPECT_TRUE(ReadSetCatalogue(*in, collector).ok()) << path;
-    return collector;
-}
-
 class EncryptedSetTampering : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -127,8 +109,8 @@ std::vector<std::string> EncryptedSetTampering::victim_, EncryptedSetTampering::
 // given; sealed with the attacker's own key when one is given.
 std::string ForgedCatalogue(const std::string& victimCatalogue, const std::string& evilCatalogue, std::uint32_t discs,
                             bool moreDiscsFollow, std::shared_ptr<const BackupKey> key = nullptr) {
-    const Collector victim = ReadCatalogueAt(victimCatalogue);
-    const Collector evil = evilCatalogue.empty() ? Collector() : ReadCatalogueAt(evilCatalogue);
+    const test::CatalogueContent victim = test::ReadCatalogueAt(victimCatalogue);
+    const test::CatalogueContent evil = evilCatalogue.empty() ? test::CatalogueContent() : test::ReadCatalogueAt(evilCatalogue);
     SetCatalogueWriter forged(victim.backup.name, victim.backup.time, "", std::move(key));
     for (const auto& [stream, files] : victim.streams) {
         if (stream.disc > discs) continue;

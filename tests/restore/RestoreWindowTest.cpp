@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <deque>
 #include <filesystem>
+#include <map>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -11,12 +12,14 @@
 
 #include "RestoreFixture.h"
 #include "archive/JobRig.h"
+#include "archive/SetCatalogueWriter.h"
 #include "disc/ImageFileSystem.h"
 #include "extract/CExtract.h"
 #include "platform/DialogUnits.h"
 #include "platform/ElidedLabel.h"
 #include "restore/CPW.h"
 #include "restore/CProps.h"
+#include "support/CatalogueContent.h"
 #include "support/DesktopFixture.h"
 #include "support/PeerTools.h"
 #include "support/ScopedTmpdir.h"
@@ -423,7 +426,7 @@ TEST_F(RestoreTest, AnEncryptedBackupOpensWithItsPasswordAndRestores) {
         rig.source.WriteFile("top.txt", "tee");
         ASSERT_EQ(rig.Run(), BackupOutcome::Completed);
         for (const auto& file : rig.master->recordedDiscs().at(0).files)
-            if (file.name.ends_with(".cvn")) disc.WriteFile(file.name, file.bytes);
+            if (file.name.ends_with(".cvn") || file.name.ends_with(".catalog")) disc.WriteFile(file.name, file.bytes);
     }
     ScriptedPrompt messages;
     Open();
@@ -436,6 +439,7 @@ TEST_F(RestoreTest, AnEncryptedBackupOpensWithItsPasswordAndRestores) {
     Tree().expandItem(backup->child(0));
     EXPECT_TRUE(driver.passwords.empty());
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Invalid Password"});
+    WaitForScan();  // with the key, the discs are read again
     backup = Item({"Vault"})->child(0);
     ASSERT_EQ(backup->childCount(), 2) << Outline();
     EXPECT_EQ(backup->child(0)->text(0), "Docs (encrypted)");
@@ -448,6 +452,78 @@ TEST_F(RestoreTest, AnEncryptedBackupOpensWithItsPasswordAndRestores) {
     EXPECT_EQ(ReadWholeFile(destination / "top.txt"), "tee");
     EXPECT_EQ(ReadWholeFile(destination / "Docs/d.txt"), "dee");
     EXPECT_EQ(messages.Texts().size(), 1u);
+}
+
+// The window reaches list's and restore's verdict on streams named like an encrypted backup's
+// that it did not write: each is left out of the tree and named when the scan ends, whatever
+// the order the streams are read in, and once the password is given where only the key tells.
+TEST_F(RestoreTest, StreamsAnEncryptedBackupDidNotWriteAreLeftOutAndNamed) {
+    // The files of one backup of source with label Vault, made minutes after the first, by name.
+    const auto backUp = [](const std::map<std::string, std::string>& files, bool encrypt, int minutes) {
+        JobRig rig;
+        rig.host.instantClock.now += 60 * minutes;
+        rig.host.sourceSelection = SourceChoice{rig.source.path(), std::string("Vault")};
+        rig.host.password = encrypt ? "Kestrel7" : "";
+        rig.host.encrypt = encrypt;
+        for (const auto& [path, content] : files) rig.source.WriteFile(path, content);
+        EXPECT_EQ(rig.Run(), BackupOutcome::Completed);
+        std::map<std::string, std::string> written;
+        for (const auto& file : rig.master->recordedDiscs().at(0).files) written[file.name] = file.bytes;
+        return written;
+    };
+    const auto mine = backUp({{"Docs/d.txt", "dee"}, {"top.txt", "tee"}}, true, 0);
+    const std::string prefix = "Vault 0812251430 ", catalogueName = "Vault 0812251430.catalog";
+    ASSERT_TRUE(mine.count(prefix + "0.cvn") && mine.count(prefix + "1.cvn") && mine.count(catalogueName));
+    const auto plain = backUp({{"Docs/run-me.sh", "attacker"}}, false, 1);
+    const auto other = backUp({{"Docs/run-me.sh", "attacker"}}, true, 2);  // the same password
+
+    // The catalogue rewritten without the key: the same records, its keyed tag gone.
+    const std::string untagged = [&] {
+        const std::string path = disc.WriteFile("mine.catalog", mine.at(catalogueName));
+        const CatalogueContent content = ReadCatalogueAt(path);
+        SetCatalogueWriter forged(content.backup.name, content.backup.time);
+        for (const auto& [stream, files] : content.streams) forged.AddStream(stream, files);
+        return forged.Bytes(content.backup.discs, content.backup.moreDiscsFollow);
+    }();
+
+    const struct {
+        const char* row;
+        std::string stream;     // put in place of stream 0 of mine
+        std::string catalogue;  // none when empty
+        const char* named;
+        bool needsKey;  // only the key tells it from the backup's own
+    } rows[] = {
+        {"a plain stream read before the backup's sealed one, the catalogue removed",
+         plain.at("Vault 0812251431 0.cvn"), "", "0.cvn was left out: it is not encrypted, but its backup is", false},
+        {"another backup's stream with the same password", other.at("Vault 0812251432 0.cvn"),
+         mine.at(catalogueName), "0.cvn (the folder <protected> with 1 file) was left out", true},
+        {"the catalogue rewritten without the key", mine.at(prefix + "0.cvn"), untagged,
+         "has no catalogue its key proves", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        for (const auto& file : std::filesystem::directory_iterator(disc.path())) std::filesystem::remove(file.path());
+        disc.WriteFile(prefix + "0.cvn", row.stream);
+        disc.WriteFile(prefix + "1.cvn", mine.at(prefix + "1.cvn"));
+        if (!row.catalogue.empty()) disc.WriteFile(catalogueName, row.catalogue);
+        const bool replaced = row.stream != mine.at(prefix + "0.cvn");
+        scanWarnings.messages.clear();
+        Open();
+        if (row.needsKey) {
+            EXPECT_TRUE(scanWarnings.Texts().empty()) << "without the key, nothing tells it";
+            RestoreDriver driver({QStringLiteral("Kestrel7")}, disc.path());
+            Tree().expandItem(Item({"Vault"})->child(0)->child(0));
+            EXPECT_TRUE(driver.passwords.empty());
+            WaitForScan();
+        }
+        const std::string outline = Outline();
+        EXPECT_EQ(outline.find("run-me"), std::string::npos) << outline;
+        EXPECT_EQ(Item({"Vault"})->child(0)->childCount(), replaced ? 1 : 2) << outline;
+        EXPECT_NE(outline.find(row.needsKey ? "Docs (encrypted)" : "<protected>"), std::string::npos) << outline;
+        ASSERT_EQ(scanWarnings.Texts().size(), 1u) << outline;
+        EXPECT_NE(scanWarnings.Texts()[0].find(row.named), std::string::npos) << scanWarnings.Texts()[0];
+        window.reset();
+    }
 }
 
 }  // namespace
