@@ -73,9 +73,11 @@ public:
     std::atomic<int> idle{1};
     // While a drive records a disc, kRecordingWrite, then kRecordingClose once the disc is
     // being closed: a cancel while writing would ruin a write-once disc, and one while closing
-    // is ignored, for the disc is then finished.
+    // is ignored, for the disc is then finished. kRecordingPrepare while the drive formats or
+    // erases the disc first, which cannot be stopped: a cancel then stops before the write.
     static constexpr int kRecordingWrite = 1;
     static constexpr int kRecordingClose = 2;
+    static constexpr int kRecordingPrepare = 3;
     std::atomic<int> recording{0};
     // Stops the job once the disc being recorded is finished (a signal during recording).
     std::atomic<int> stopAfterRecording{0};

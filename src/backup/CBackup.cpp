@@ -430,13 +430,17 @@ void CBackup::OnCancelWhileRecording() {
     // A disc being closed holds all its data: it ends as recorded.
     if (askingToStop_ || recording == kRecordingClose) return;
     askingToStop_ = true;
-    const Message question{"A disc is being recorded. Stopping now leaves a write-once disc unusable.\n\n"
-                           "Stop the recording?",
+    // Formatting or erasing cannot be stopped, but nothing of the backup is on the disc yet.
+    const bool preparing = recording == kRecordingPrepare;
+    const Message question{preparing ? "The disc is being formatted or erased, which cannot be interrupted; nothing of "
+                                       "the backup is on it yet.\n\nStop the recording once the drive is done?"
+                                     : "A disc is being recorded. Stopping now leaves a write-once disc unusable.\n\n"
+                                       "Stop the recording?",
                            MessageIcon::Warning, MessageButtons::YesNo, kProductTitle, true};
     const bool stop = corvane::Ask(this, question) == MessageAnswer::Yes;
     askingToStop_ = false;
-    // Only a disc still being written can be stopped; by now it may be closed or done.
-    if (stop && recording == kRecordingWrite) cancelRequested = 1;
+    // Only a disc not yet closed can be stopped; by now it may be closed or done.
+    if (stop && (recording == kRecordingWrite || recording == kRecordingPrepare)) cancelRequested = 1;
 }
 
 void CBackup::accept() {}

@@ -100,6 +100,9 @@ void GrabbedDrive::Release(bool eject) {
 
 burn::burn_drive* GrabbedDrive::drive() const { return info_ ? info_[0].drive : nullptr; }
 
+// libisofs queues its messages under its error's low 16 bits in its own range, 0x30000.
+constexpr int kImageWriteCancelled = 0x30000 | (ISO_IMAGE_WRITE_CANCELED & 0xFFFF);
+
 Status WriteImage(GrabbedDrive& drive, DiscImage& image, std::uint32_t tailBlocks, bool simulate,
                   RecordingProgress& progress, std::uint64_t& bytes) {
     DiscLibrary::Lock lock;
@@ -137,6 +140,12 @@ Status WriteImage(GrabbedDrive& drive, DiscImage& image, std::uint32_t tailBlock
                       std::string("The recorder cannot write this disc: ") + reasons);
     }
 
+    // A stop asked for before the write starts is taken now: libburn's starting write thread
+    // would forget a cancel that comes before it runs, and write the disc all the same.
+    if (progress.CancelRequested()) {
+        job.Free();
+        return Status(Status::Code::Cancelled, "The recording was cancelled");
+    }
     burn::burn_disc_write(job.options, job.disc);  // runs on libburn's write thread
     // A write that libburn refuses returns with the drive idle and says why at SORRY or above;
     // a write that started has made the drive busy or has ended already.
@@ -195,6 +204,11 @@ Status WriteImage(GrabbedDrive& drive, DiscImage& image, std::uint32_t tailBlock
     if (!cancelled && !closing) cancelled = progress.CancelRequested();
     if (cancelled) return Status(Status::Code::Cancelled, "The recording was cancelled");
     if (!ended || !wroteWell || AnyAtLeast(messages, false, LibrarySeverity::Mishap)) {
+        // libisofs says its image writer was cancelled when libburn stopped reading from it
+        // after a failure: no one cancelled anything, and the failure says what happened.
+        std::erase_if(messages, [](const LibraryMessage& message) {
+            return !message.fromBurn && message.code == kImageWriteCancelled;
+        });
         std::string why = DescribeMessages(messages, LibrarySeverity::Sorry);
         return Status(Status::Code::IoError,
                       "Writing the disc failed" + (why.empty() ? "" : ": " + why));

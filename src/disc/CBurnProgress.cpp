@@ -20,6 +20,8 @@ Status CBurnProgress::NotifyPnPActivity() { return NotHandled(); }
 Status CBurnProgress::NotifyAddProgress(int, int) { return NotHandled(); }
 
 Status CBurnProgress::NotifyBlockProgress(int completedBlocks, int totalBlocks) {
+    int preparing = BackupHost::kRecordingPrepare;
+    host_.recording.compare_exchange_strong(preparing, BackupHost::kRecordingWrite);
     // Written once per recording, not on every block.
     if (host_.StatusText() != kBurningText) host_.SetStatus(kBurningText);
     int percent = 0;
@@ -53,6 +55,8 @@ Status CBurnProgress::NotifyBurnComplete(const Status&) {
 Status CBurnProgress::NotifyEraseComplete(const Status&) { return NotHandled(); }
 
 Status CBurnProgress::NotifyPreparingMedium(const std::string& status, int percent) {
+    int writing = BackupHost::kRecordingWrite;
+    host_.recording.compare_exchange_strong(writing, BackupHost::kRecordingPrepare);
     if (host_.StatusText() != status) host_.SetStatus(status);
     host_.SetStepProgress(percent);
     return Status::Ok();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -64,8 +65,10 @@ std::vector<LibraryMessage> DrainQueues() {
     }
     if (burnStarted) {
         char text[BURN_MSGS_MESSAGE_LEN];
+        // The system's error behind a message says what went wrong: "No space left on device".
         while (burn::burn_msgs_obtain(Text("ALL"), &code, text, &osError, severity) == 1)
-            messages.push_back({true, code, SeverityFromName(severity), text});
+            messages.push_back({true, code, SeverityFromName(severity),
+                                text + (osError != 0 ? " (" + std::string(std::strerror(osError)) + ")" : std::string())});
     }
     return messages;
 }

@@ -72,6 +72,9 @@ public:
     // Ejects the disc that a recording without eject left in the drive; nothing to do where
     // there is no tray.
     virtual Status Eject() { return Status::Ok(); }
+    // The disc recorded last did not verify: it is no disc of the backup, and a rewritable one
+    // may be erased and used again once the user agrees.
+    virtual void RecordingDidNotVerify() {}
     virtual Status Close() = 0;
 };
 

@@ -241,6 +241,7 @@ DiscStep BurnDisc(BackupHost& host, IDiscMaster& discMaster, const std::shared_p
         if (!readBack) break;
         if (host.cancelRequested) return DiscStep::Cancelled;
         if (damage.empty()) break;
+        recorder->RecordingDidNotVerify();
         const std::string name = recorder->WritesImageFiles()
                                      ? std::filesystem::path(place).filename().string()
                                      : "in " + recorder->GetPath();

@@ -1,6 +1,6 @@
 #include "disc/MediaDecision.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "platform/TextCodec.h"
 
@@ -9,7 +9,6 @@ namespace corvane {
 namespace {
 
 constexpr int kStdioFile = 0xffff;
-constexpr std::size_t kVolumeIdLength = 32;
 
 bool IsReadOnly(int profile) { return profile == 0x08 || profile == 0x10 || profile == 0x40; }
 
@@ -39,8 +38,26 @@ std::string DCharacters(const std::string& text) {
 
 MediaDecision Refuse(std::string reason) { return {MediaAction::Refuse, false, std::move(reason)}; }
 
-std::string Holding(const std::string& volumeId) {
-    return volumeId.empty() ? "a file system without a name" : "the volume \"" + volumeId + "\"";
+// Whether the medium holds a disc of the backup: its catalogue or one of its streams at the root.
+// A disc whose root cannot be listed is known by its volume id, where that holds the whole name.
+bool HoldsBackup(const MediumContent& content, const std::string& backupName) {
+    if (backupName.empty()) return false;
+    if (content.rootNames.empty())
+        return content.volumeId && backupName.size() <= kVolumeIdLength &&
+               DCharacters(*content.volumeId) == DCharacters(backupName);
+    const std::string stream = backupName + " ";
+    return std::any_of(content.rootNames.begin(), content.rootNames.end(), [&](const std::string& name) {
+        if (name == backupName + ".catalog") return true;
+        if (!name.starts_with(stream) || !name.ends_with(".cvn")) return false;
+        const std::string number = name.substr(stream.size(), name.size() - stream.size() - 4);
+        return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
+}
+
+bool IsFailedDisc(const MediumContent& content, const std::vector<std::string>& failedDisc) {
+    std::vector<std::string> names = content.rootNames;
+    std::sort(names.begin(), names.end());
+    return !failedDisc.empty() && names == failedDisc;
 }
 
 }  // namespace
@@ -51,7 +68,8 @@ std::string BackupVolumeId(const std::string& backupName) {
     return id;
 }
 
-MediaDecision DecideMedia(const MediumState& medium, const std::string& backupName) {
+MediaDecision DecideMedia(const MediumState& medium, const std::string& backupName,
+                          const std::vector<std::string>& failedDisc) {
     const std::string said = medium.driveSays.empty() ? "" : " The drive says: " + medium.driveSays;
     if (medium.state == DiscState::Empty) return Refuse("There is no disc in the drive." + said);
     if (medium.state == DiscState::Unusable)
@@ -59,36 +77,30 @@ MediaDecision DecideMedia(const MediumState& medium, const std::string& backupNa
     if (IsReadOnly(medium.profile))
         return Refuse("This is a read-only disc; it cannot be written.");
     const bool written = medium.state == DiscState::Appendable || medium.state == DiscState::Full;
-    if (medium.volumeId && !backupName.empty() &&
-        DCharacters(*medium.volumeId) == DCharacters(BackupVolumeId(backupName)))
-        return Refuse("This disc already holds a disc of the backup \"" + backupName +
-                      "\" being written; insert another disc.");
+    std::string holds = medium.content.holds;
+    if (HoldsBackup(medium.content, backupName)) {
+        if (!IsFailedDisc(medium.content, failedDisc))
+            return Refuse("This disc already holds a disc of the backup \"" + backupName +
+                          "\" being written; insert another disc.");
+        holds = "a recording of the backup \"" + backupName + "\" that failed or did not verify";
+    }
 
     if (IsOverwritable(medium.profile)) {
         if (medium.unformatted && NeedsFormatting(medium.profile))
             return {MediaAction::FormatThenWrite, false, "The disc is new and gets formatted first."};
-        if (medium.volumeId || written)
+        if (!holds.empty() || written)
             return {MediaAction::AskToErase, false,
-                    "This disc holds " + Holding(medium.volumeId.value_or("")) + "."};
+                    "This disc holds " + (holds.empty() ? std::string("earlier recordings") : holds) + "."};
         return {MediaAction::Write, false, ""};
     }
     if (medium.state == DiscState::Blank) return {MediaAction::Write, false, ""};
+    // A written disc whose first blocks hold no data (an audio CD) holds recordings all the same.
     if (medium.erasable)
         return {MediaAction::AskToErase, true,
-                "This rewritable disc holds " + Holding(medium.volumeId.value_or("")) + "."};
-    return Refuse(medium.volumeId ? "This disc holds " + Holding(*medium.volumeId) +
-                                        " and cannot be erased; insert a blank disc."
-                                  : "This disc has been written already and cannot be erased; "
-                                    "insert a blank disc.");
-}
-
-std::optional<std::string> VolumeIdOfDescriptor(const unsigned char* block, std::size_t size) {
-    // Type 1, "CD001", version 1; the volume id is bytes 40 to 71, padded with blanks.
-    if (size < 2048 || block[0] != 1 || std::memcmp(block + 1, "CD001", 5) != 0 || block[6] != 1)
-        return std::nullopt;
-    std::string id(reinterpret_cast<const char*>(block + 40), kVolumeIdLength);
-    while (!id.empty() && (id.back() == ' ' || id.back() == '\0')) id.pop_back();
-    return id;
+                "This rewritable disc holds " + (holds.empty() ? std::string("earlier recordings") : holds) + "."};
+    return Refuse(!holds.empty() ? "This disc holds " + holds + " and cannot be erased; insert a blank disc."
+                                 : "This disc has been written already and cannot be erased; "
+                                   "insert a blank disc.");
 }
 
 }  // namespace corvane

@@ -3,9 +3,10 @@
 // decided from what libburn reports of it and what its first blocks hold. Plain data in, plain
 // data out: the recorder gathers the facts, this decides.
 
-#include <cstddef>
-#include <optional>
 #include <string>
+#include <vector>
+
+#include "disc/MediumContent.h"
 
 namespace corvane {
 
@@ -17,9 +18,7 @@ struct MediumState {
     DiscState state = DiscState::Empty;
     bool erasable = false;     // burn_disc_erasable: a written rewritable disc can be blanked
     bool unformatted = false;  // burn_disc_get_formats says BURN_FORMAT_IS_UNFORMATTED
-    // The volume name of the ISO 9660 file system at the start of the medium; nullopt when the
-    // first blocks hold none.
-    std::optional<std::string> volumeId;
+    MediumContent content;     // what its first blocks hold
     // What libburn said while it looked at the medium (its warnings and errors); it explains a
     // disc the drive cannot use.
     std::string driveSays;
@@ -44,12 +43,11 @@ struct MediaDecision {
 // The volume id a disc of the backup gets: its name cut to the 32 bytes ISO 9660 allows.
 std::string BackupVolumeId(const std::string& backupName);
 
-// backupName: the backup being written, "" when not yet known. A disc that holds a volume of
-// that backup is refused with its name: writing over it would lose a disc of the set.
-MediaDecision DecideMedia(const MediumState& medium, const std::string& backupName);
-
-// The volume id of an ISO 9660 primary volume descriptor (block 16 of the medium, 2048 bytes),
-// trailing blanks removed; nullopt when the block is no such descriptor.
-std::optional<std::string> VolumeIdOfDescriptor(const unsigned char* block, std::size_t size);
+// backupName: the backup being written, "" when not yet known. A disc that holds a disc of
+// that backup (its streams or its catalogue at the root) is refused with its name: writing over
+// it would lose a disc of the set. Only the disc whose root held failedDisc (sorted names), a
+// recording of the backup that failed or did not verify, may be erased like any other.
+MediaDecision DecideMedia(const MediumState& medium, const std::string& backupName,
+                          const std::vector<std::string>& failedDisc = {});
 
 }  // namespace corvane

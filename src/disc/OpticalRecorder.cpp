@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -20,7 +21,6 @@ constexpr auto kScanPoll = std::chrono::milliseconds(100);
 constexpr auto kMediumWorkPoll = std::chrono::milliseconds(500);
 constexpr int kStdioFile = 0xffff;
 constexpr const char* kStdioPrefix = "stdio:";
-constexpr off_t kDescriptorAddress = 16 * 2048;  // the ISO 9660 primary volume descriptor
 
 bool IsCdProfile(int profile) { return profile >= 0x08 && profile <= 0x0a; }
 bool IsBdProfile(int profile) { return profile >= 0x40 && profile <= 0x43; }
@@ -61,7 +61,45 @@ DiscState StateOf(burn::burn_disc_status status) {
 }
 
 bool SameMedium(const MediumState& a, const MediumState& b) {
-    return a.profile == b.profile && a.state == b.state && a.volumeId == b.volumeId;
+    return a.profile == b.profile && a.state == b.state && a.content.holds == b.content.holds &&
+           a.content.rootNames == b.content.rootNames;
+}
+
+// The medium in a grabbed drive as a file to read, block by block, with burn_read_data. What
+// cannot be read (the unwritten blocks of a blank medium) reads as its end.
+class DriveMedium final : public File {
+  public:
+    explicit DriveMedium(burn::burn_drive* drive) : drive_(drive) {}
+    Status Read(void* buffer, std::size_t n, std::size_t& got) override {
+        got = 0;
+        if (position_ % 2048 != 0) return Status::Ok();
+        off_t read = 0;
+        // bit1: a blank medium has nothing to read, which is no error; bit2: no retries.
+        burn::burn_read_data(drive_, position_, static_cast<char*>(buffer), static_cast<off_t>(n), &read, 2 | 4);
+        got = read > 0 ? static_cast<std::size_t>(read) : 0;
+        position_ += static_cast<off_t>(got);
+        return Status::Ok();
+    }
+    Status Seek(std::int64_t offset, SeekFrom from, std::uint64_t* newPosition) override {
+        if (from != SeekFrom::Start || offset < 0) return ReadOnly();
+        position_ = static_cast<off_t>(offset);
+        if (newPosition) *newPosition = static_cast<std::uint64_t>(offset);
+        return Status::Ok();
+    }
+    Status Write(const void*, std::size_t) override { return ReadOnly(); }
+    Status Length(std::uint64_t&) override { return ReadOnly(); }
+    Status Truncate(std::uint64_t) override { return ReadOnly(); }
+    Status Close() override { return Status::Ok(); }
+
+  private:
+    static Status ReadOnly() { return Status(Status::Code::NotImplemented, "a disc in a drive is only read here"); }
+    burn::burn_drive* drive_;
+    off_t position_ = 0;
+};
+
+std::vector<std::string> SortedNames(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The room a medium will have once it is blanked or formatted, which libburn reports as none
@@ -93,7 +131,7 @@ Status OpticalRecorder::QueryMediaType(int& mediaType, unsigned& flags) {
     if (!status.ok()) return status;
     mediaType = medium.profile;
     examined_ = medium;
-    decision_ = DecideMedia(medium, lastBackup_);
+    decision_ = DecideMedia(medium, lastBackup_, failedDisc_);
     switch (decision_.action) {
         case MediaAction::Write:
             flags |= MEDIA_WRITABLE | MEDIA_BLANK;
@@ -128,7 +166,7 @@ Status OpticalRecorder::Record(DiscImage& image, const std::string& backupName, 
     Status status = OpenExclusive();
     MediumState medium;
     if (status.ok()) status = Examine(medium);
-    MediaDecision decision = DecideMedia(medium, backupName);
+    MediaDecision decision = DecideMedia(medium, backupName, failedDisc_);
     if (status.ok() && decision.action == MediaAction::Refuse)
         status = Status(Status::Code::Unavailable,
                         "The disc in " + device_ + " cannot be used: " + decision.reason);
@@ -148,10 +186,14 @@ Status OpticalRecorder::Record(DiscImage& image, const std::string& backupName, 
     std::uint64_t bytes = 0;
     // The drive's own best speed, as libburn's tools ask for by default.
     if (status.ok()) burn::burn_drive_set_speed(drive_.drive(), 0, 0);
-    if (status.ok())
+    if (status.ok()) {
         status = WriteImage(drive_, image, limits_.tailBlocks, simulate, progress, bytes);
+        // A disc whose recording failed is no disc of the backup: it may be erased for another try.
+        if (!simulate) failedDisc_ = status.ok() ? std::vector<std::string>() : SortedNames(image.names());
+    }
     if (status.ok() && !simulate) {
         lastBackup_ = backupName;
+        lastDisc_ = SortedNames(image.names());
         erasable_.reset();
     }
     drive_.Release(status.ok() && eject);
@@ -162,6 +204,8 @@ Status OpticalRecorder::Record(DiscImage& image, const std::string& backupName, 
     }
     return status;
 }
+
+void OpticalRecorder::RecordingDidNotVerify() { failedDisc_ = lastDisc_; }
 
 Status OpticalRecorder::Eject() {
     recorded_.clear();
@@ -189,12 +233,8 @@ Status OpticalRecorder::Examine(MediumState& medium) {
     medium.driveSays = DescribeMessages(DiscLibrary::TakeMessages(), LibrarySeverity::Warning);
     if (medium.state == DiscState::Empty || medium.state == DiscState::Unusable)
         return Status::Ok();
-    unsigned char block[2048];
-    off_t got = 0;
-    // bit1: a blank medium has nothing to read, which is no error; bit2: no retries.
-    if (burn::burn_read_data(d, kDescriptorAddress, reinterpret_cast<char*>(block), sizeof block,
-                             &got, 2 | 4) == 1)
-        medium.volumeId = VolumeIdOfDescriptor(block, static_cast<std::size_t>(got));
+    DriveMedium blocks(d);
+    medium.content = ExamineMediumContent(blocks);
     DiscLibrary::TakeMessages();  // a failed look at a blank medium is no one's business
     return Status::Ok();
 }

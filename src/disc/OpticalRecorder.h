@@ -37,6 +37,7 @@ class OpticalRecorder final : public LibraryRecorder {
     // drive; empty after an eject or a failed recording.
     std::string RecordedDiscPlace() const override { return recorded_; }
     Status Eject() override;
+    void RecordingDidNotVerify() override;
 
   private:
     Status Examine(MediumState& medium);
@@ -53,6 +54,10 @@ class OpticalRecorder final : public LibraryRecorder {
     std::optional<MediumState> erasable_;
     // The backup this recorder recorded last: a disc of it put back in is refused at once.
     std::string lastBackup_;
+    // The root names of the disc recorded last, and of one whose recording failed or that did
+    // not verify: that one may be erased and used again.
+    std::vector<std::string> lastDisc_;
+    std::vector<std::string> failedDisc_;
     std::string recorded_;
 };
 

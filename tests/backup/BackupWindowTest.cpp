@@ -493,7 +493,7 @@ TEST(BackupWindow, AMountOnTheSystemListsTheRecordersAgain) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return scans > mounted; }, 30000));
 }
 
-bool AsksToStop(const Message& m) { return m.text.find("Stop the recording?") != std::string::npos; }
+bool AsksToStop(const Message& m) { return m.text.find("Stop the recording") != std::string::npos; }
 
 // The close box while a disc is recorded asks first (default No); only Yes stops the recording.
 TEST(BackupWindow, TheCloseBoxDuringRecordingCancelsOnlyAfterTheAnswer) {
@@ -519,6 +519,29 @@ TEST(BackupWindow, TheCloseBoxDuringRecordingCancelsOnlyAfterTheAnswer) {
         EXPECT_EQ(rig.window->LastOutcome(), stopped ? BackupOutcome::Cancelled : BackupOutcome::Completed);
         EXPECT_TRUE(rig.window->isVisible()) << "closing waits for the job; a second Cancel closes";
     }
+}
+
+// While the drive formats the disc, which cannot be interrupted, the question says so; Yes stops
+// the recording before anything of the backup is written.
+TEST(BackupWindow, TheCloseBoxWhileTheDiscIsFormattedStopsBeforeTheWrite) {
+    WindowRig rig;
+    std::vector<std::string> questions;
+    rig.prompt.answer = [&](const Message& m) {
+        if (AsksToStop(m)) questions.push_back(m.text);
+        return m.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    };
+    rig.master->SetFormatsFirst(true);
+    rig.master->SetDuringRecording([&](int block) {
+        if (block != 0) return;
+        QMetaObject::invokeMethod(rig.window.get(), [&] { rig.window->close(); }, Qt::BlockingQueuedConnection);
+    });
+    rig.Control<QPushButton>(1000)->click();
+    ASSERT_TRUE(rig.WaitForIdle());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("being formatted or erased"), std::string::npos) << questions[0];
+    EXPECT_EQ(questions[0].find("write-once"), std::string::npos) << questions[0];
+    EXPECT_TRUE(rig.master->recordedDiscs().empty());
+    EXPECT_EQ(rig.window->LastOutcome(), BackupOutcome::Cancelled);
 }
 
 // The close box while the disc is being closed is ignored: the disc holds all its data, and

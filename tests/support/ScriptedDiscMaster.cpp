@@ -140,6 +140,10 @@ Status ScriptedDiscMaster::RecordDisc(bool simulate, bool ejectAfterBurn) {
 
 Status ScriptedDiscMaster::Record() {
     for (const auto& [cookie, sink] : sinks_) sink->NotifyPreparingBurn(progressBlocks_);
+    if (formatsFirst_) {
+        for (const auto& [cookie, sink] : sinks_) sink->NotifyPreparingMedium("Formatting disc...", 0);
+        if (duringRecording_) duringRecording_(0);
+    }
     for (int block = 1; block <= progressBlocks_; ++block) {
         if (duringRecording_) duringRecording_(block);
         for (const auto& [cookie, sink] : sinks_)

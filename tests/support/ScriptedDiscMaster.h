@@ -63,6 +63,9 @@ public:
     // Called with each block's number during RecordDisc, before the sinks are asked to cancel,
     // and with the block count plus one while the disc is closed.
     void SetDuringRecording(std::function<void(int block)> hook) { duringRecording_ = std::move(hook); }
+    // Each RecordDisc first formats the medium, as for a new BD-RE: "Formatting disc..." is
+    // reported, and the hook is called with block 0.
+    void SetFormatsFirst(bool formats) { formatsFirst_ = formats; }
     // Another recorder, listed after the ones before.
     std::shared_ptr<IDiscRecorder> AddRecorder(const std::string& path);
 
@@ -105,6 +108,7 @@ private:
     std::uint64_t capacity_ = UINT64_MAX;
     int progressBlocks_ = 3;
     std::function<void(int)> duringRecording_;
+    bool formatsFirst_ = false;
     std::chrono::milliseconds enumDelay_{0};
 
     std::vector<std::shared_ptr<IDiscRecorder>> recorders_;
