@@ -80,8 +80,8 @@ Status LibraryDiscMaster::EnumDiscRecorders(std::unique_ptr<IEnumDiscRecorders>&
     for (const auto& spec : options_.imageRecorders)
         list.push_back(std::make_shared<ImageRecorder>(spec));
     if (options_.scanOpticalDrives)
-        for (auto& device : ScanOpticalDrives())
-            list.push_back(std::make_shared<OpticalRecorder>(device));
+        for (auto& found : ScanOpticalDrives())
+            list.push_back(std::make_shared<OpticalRecorder>(std::move(found.device), std::move(found.cannotWrite)));
     recorders = std::make_unique<RecorderList>(std::move(list));
     return Status::Ok();
 }

@@ -62,6 +62,10 @@ bool IsFailedDisc(const MediumContent& content, const std::vector<std::string>& 
 
 }  // namespace
 
+bool WritesAnyMedium(const std::vector<int>& profiles) {
+    return std::any_of(profiles.begin(), profiles.end(), [](int profile) { return profile > 0 && !IsReadOnly(profile); });
+}
+
 std::string BackupVolumeId(const std::string& backupName) {
     std::string id = backupName.substr(0, kVolumeIdLength);
     while (!id.empty() && !IsValidUtf8(id)) id.pop_back();  // never cut inside a character
@@ -76,6 +80,7 @@ MediaDecision DecideMedia(const MediumState& medium, const std::string& backupNa
         return Refuse("The drive cannot use this disc; it may be damaged or of an unknown kind." + said);
     if (IsReadOnly(medium.profile))
         return Refuse("This is a read-only disc; it cannot be written.");
+    if (!medium.writeRefusal.empty()) return Refuse("The drive cannot write this disc: " + medium.writeRefusal);
     const bool written = medium.state == DiscState::Appendable || medium.state == DiscState::Full;
     std::string holds = medium.content.holds;
     if (HoldsBackup(medium.content, backupName)) {

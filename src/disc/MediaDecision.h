@@ -22,6 +22,9 @@ struct MediumState {
     // What libburn said while it looked at the medium (its warnings and errors); it explains a
     // disc the drive cannot use.
     std::string driveSays;
+    // Why the drive cannot write the medium as it is (libburn's checks); empty when it can or
+    // when the medium is still to be blanked or formatted.
+    std::string writeRefusal;
 };
 
 enum class MediaAction {
@@ -39,6 +42,10 @@ struct MediaDecision {
     // Why it is refused, or what it holds; a sentence for the user.
     std::string reason;
 };
+
+// Whether a drive supporting these MMC profiles (burn_drive_get_all_profiles) can record any
+// of them: a drive that lists only CD-ROM, DVD-ROM and BD-ROM only reads.
+bool WritesAnyMedium(const std::vector<int>& profiles);
 
 // The volume id a disc of the backup gets: its name cut to the 32 bytes ISO 9660 allows.
 std::string BackupVolumeId(const std::string& backupName);

@@ -10,6 +10,7 @@
 
 #include "disc/DiscLayer.h"
 #include "disc/IsoBurn.h"
+#include "disc/LibburnMedium.h"
 
 namespace corvane {
 
@@ -20,6 +21,10 @@ constexpr auto kScanPoll = std::chrono::milliseconds(100);
 // Formatting and blanking take minutes; libburn's tools look at them about once a second.
 constexpr auto kMediumWorkPoll = std::chrono::milliseconds(500);
 constexpr int kStdioFile = 0xffff;
+// burn_disc_format's flags: the default size (size mode 3, bits 1 and 2), without the lengthy
+// certification a new BD-RE would otherwise get (bit 6): what libburn's own tools do.
+constexpr int kDefaultSizeFormat = 6;
+constexpr int kNoLengthyCertification = 64;
 constexpr const char* kStdioPrefix = "stdio:";
 
 bool IsCdProfile(int profile) { return profile >= 0x08 && profile <= 0x0a; }
@@ -45,57 +50,10 @@ void DropCachedBlocks(const std::string& device) {
     ::close(fd);
 }
 
-DiscState StateOf(burn::burn_disc_status status) {
-    switch (status) {
-        case burn::BURN_DISC_BLANK:
-            return DiscState::Blank;
-        case burn::BURN_DISC_APPENDABLE:
-            return DiscState::Appendable;
-        case burn::BURN_DISC_FULL:
-            return DiscState::Full;
-        case burn::BURN_DISC_EMPTY:
-            return DiscState::Empty;
-        default:
-            return DiscState::Unusable;
-    }
-}
-
 bool SameMedium(const MediumState& a, const MediumState& b) {
     return a.profile == b.profile && a.state == b.state && a.content.holds == b.content.holds &&
            a.content.rootNames == b.content.rootNames;
 }
-
-// The medium in a grabbed drive as a file to read, block by block, with burn_read_data. What
-// cannot be read (the unwritten blocks of a blank medium) reads as its end.
-class DriveMedium final : public File {
-  public:
-    explicit DriveMedium(burn::burn_drive* drive) : drive_(drive) {}
-    Status Read(void* buffer, std::size_t n, std::size_t& got) override {
-        got = 0;
-        if (position_ % 2048 != 0) return Status::Ok();
-        off_t read = 0;
-        // bit1: a blank medium has nothing to read, which is no error; bit2: no retries.
-        burn::burn_read_data(drive_, position_, static_cast<char*>(buffer), static_cast<off_t>(n), &read, 2 | 4);
-        got = read > 0 ? static_cast<std::size_t>(read) : 0;
-        position_ += static_cast<off_t>(got);
-        return Status::Ok();
-    }
-    Status Seek(std::int64_t offset, SeekFrom from, std::uint64_t* newPosition) override {
-        if (from != SeekFrom::Start || offset < 0) return ReadOnly();
-        position_ = static_cast<off_t>(offset);
-        if (newPosition) *newPosition = static_cast<std::uint64_t>(offset);
-        return Status::Ok();
-    }
-    Status Write(const void*, std::size_t) override { return ReadOnly(); }
-    Status Length(std::uint64_t&) override { return ReadOnly(); }
-    Status Truncate(std::uint64_t) override { return ReadOnly(); }
-    Status Close() override { return Status::Ok(); }
-
-  private:
-    static Status ReadOnly() { return Status(Status::Code::NotImplemented, "a disc in a drive is only read here"); }
-    burn::burn_drive* drive_;
-    off_t position_ = 0;
-};
 
 std::vector<std::string> SortedNames(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
@@ -111,12 +69,16 @@ std::uint64_t NominalCapacity(int profile) {
 
 }  // namespace
 
-OpticalRecorder::OpticalRecorder(std::string device)
-    : device_(std::move(device)), limits_{kCdCapacity, kCdTailBlocks} {}
+OpticalRecorder::OpticalRecorder(std::string device, std::string cannotWrite, MediumFactory medium)
+    : device_(std::move(device)),
+      cannotWrite_(std::move(cannotWrite)),
+      mediumOf_(medium ? std::move(medium) : MediumFactory(LibburnMedium)),
+      limits_{kCdCapacity, kCdTailBlocks} {}
 
 std::string OpticalRecorder::StagingFolder() const { return CacheFolder(); }
 
 Status OpticalRecorder::OpenExclusive() {
+    if (!cannotWrite_.empty()) return Status(Status::Code::Unavailable, cannotWrite_);
     if (drive_.grabbed()) return Status::Ok();
     return drive_.Grab(device_);
 }
@@ -126,24 +88,20 @@ Status OpticalRecorder::QueryMediaType(int& mediaType, unsigned& flags) {
     flags = 0;
     mediaType = 0;
     if (!drive_.grabbed()) return NotOpen();
-    MediumState medium;
-    Status status = Examine(medium);
-    if (!status.ok()) return status;
+    const std::unique_ptr<MediumControl> control = mediumOf_(drive_.drive());
+    const MediumState medium = Examine(*control);
     mediaType = medium.profile;
     examined_ = medium;
     decision_ = DecideMedia(medium, lastBackup_, failedDisc_);
+    limits_ = LimitsAfterPreparing(*control, medium, decision_);
     switch (decision_.action) {
         case MediaAction::Write:
-            flags |= MEDIA_WRITABLE | MEDIA_BLANK;
-            break;
         case MediaAction::FormatThenWrite:
             flags |= MEDIA_WRITABLE | MEDIA_BLANK;
-            if (limits_.capacity == 0) limits_.capacity = NominalCapacity(medium.profile);
             break;
         case MediaAction::AskToErase:
             flags |= MEDIA_HOLDS_DATA;
             if (erasable_ && SameMedium(*erasable_, medium)) flags |= MEDIA_WRITABLE;
-            if (decision_.blankFirst) limits_.capacity = NominalCapacity(medium.profile);
             break;
         case MediaAction::Refuse:
             break;
@@ -164,8 +122,12 @@ Status OpticalRecorder::Record(DiscImage& image, const std::string& backupName, 
     DiscLibrary::Lock lock;
     recorded_.clear();
     Status status = OpenExclusive();
+    std::unique_ptr<MediumControl> control;
     MediumState medium;
-    if (status.ok()) status = Examine(medium);
+    if (status.ok()) {
+        control = mediumOf_(drive_.drive());
+        medium = Examine(*control);
+    }
     MediaDecision decision = DecideMedia(medium, backupName, failedDisc_);
     if (status.ok() && decision.action == MediaAction::Refuse)
         status = Status(Status::Code::Unavailable,
@@ -175,9 +137,11 @@ Status OpticalRecorder::Record(DiscImage& image, const std::string& backupName, 
         status = Status(Status::Code::Unavailable, "The disc in " + device_ +
                                                        " is not erased without your consent: " +
                                                        decision.reason);
-    if (status.ok() && !simulate) status = Prepare(decision, medium, progress);
-    int profile = 0;
-    if (status.ok()) status = MeasureMedium(profile);
+    if (status.ok() && !simulate) status = Prepare(*control, decision, medium, progress);
+    // Once prepared, the medium tells its room itself: what the format really made, what the
+    // blanked disc holds, or the disc as it is.
+    if (status.ok())
+        limits_ = LimitsAfterPreparing(*control, medium, simulate ? decision : MediaDecision{MediaAction::Write, false, ""});
     std::uint64_t size = 0;
     if (status.ok()) status = image.ExactSize(limits_.tailBlocks, size);
     if (status.ok() && size > limits_.capacity)
@@ -196,6 +160,7 @@ Status OpticalRecorder::Record(DiscImage& image, const std::string& backupName, 
         lastDisc_ = SortedNames(image.names());
         erasable_.reset();
     }
+    control.reset();  // before the drive is released
     drive_.Release(status.ok() && eject);
     if (status.ok() && !simulate && !eject) {
         // A stdio drive's file was written through the kernel's cache: what it holds is there.
@@ -214,51 +179,43 @@ Status OpticalRecorder::Eject() {
     return status;
 }
 
-// What the drive reports of its medium, and the volume its first blocks hold.
-Status OpticalRecorder::Examine(MediumState& medium) {
-    medium = {};
+MediumState OpticalRecorder::Examine(MediumControl& control) {
+    MediumState medium;
     DiscLibrary::TakeMessages();  // earlier ones are not about this medium
-    Status status = MeasureMedium(medium.profile);
-    if (!status.ok()) return status;
-    burn::burn_drive* d = drive_.drive();
-    medium.state = StateOf(burn::burn_disc_get_status(d));
-    medium.erasable = burn::burn_disc_erasable(d) == 1;
-    int formatStatus = 0;
-    off_t formatSize = 0;
-    unsigned blockLength = 0;
-    int formats = 0;
-    medium.unformatted =
-        burn::burn_disc_get_formats(d, &formatStatus, &formatSize, &blockLength, &formats) == 1 &&
-        formatStatus == BURN_FORMAT_IS_UNFORMATTED;
+    medium.profile = control.Profile();
+    medium.state = control.State();
+    medium.erasable = control.Erasable();
+    medium.unformatted = control.Unformatted();
     medium.driveSays = DescribeMessages(DiscLibrary::TakeMessages(), LibrarySeverity::Warning);
-    if (medium.state == DiscState::Empty || medium.state == DiscState::Unusable)
-        return Status::Ok();
-    DriveMedium blocks(d);
-    medium.content = ExamineMediumContent(blocks);
+    if (medium.state == DiscState::Empty || medium.state == DiscState::Unusable) return medium;
+    medium.content = ExamineMediumContent(control.Blocks());
     DiscLibrary::TakeMessages();  // a failed look at a blank medium is no one's business
-    return Status::Ok();
+    // A medium to be blanked or formatted first is asked about once it is.
+    if (medium.state == DiscState::Blank && !medium.unformatted) medium.writeRefusal = control.WriteRefusal();
+    return medium;
 }
 
-Status OpticalRecorder::MeasureMedium(int& profile) {
-    burn::burn_drive* d = drive_.drive();
-    char name[80] = "";
-    if (burn::burn_disc_get_profile(d, &profile, name) != 1) profile = 0;
-    burn::burn_write_opts* options = burn::burn_write_opts_new(d);
-    if (!options) {
-        const std::string why = DescribeMessages(DiscLibrary::TakeMessages(), LibrarySeverity::Sorry);
-        return Status(Status::Code::IoError, "Cannot inquire the disc in " + device_ + (why.empty() ? "" : ": " + why));
+MediumLimits OpticalRecorder::LimitsAfterPreparing(MediumControl& control, const MediumState& medium,
+                                                   const MediaDecision& decision) const {
+    MediumLimits limits{0, IsCdProfile(medium.profile) ? kCdTailBlocks : 0};
+    if (decision.action == MediaAction::FormatThenWrite) {
+        // Formatted with the default size, a medium holds what its first listed format does.
+        const std::uint64_t formatted = control.DefaultFormatSize();
+        limits.capacity = formatted > 0 ? formatted : NominalCapacity(medium.profile);
+    } else if (decision.blankFirst) {
+        // A blanked CD-RW holds up to its lead-out, which its ATIP tells: 74 minutes, 8 cm.
+        const std::uint32_t leadOut = IsCdProfile(medium.profile) ? control.LeadOutBlock() : 0;
+        limits.capacity = leadOut > 0 ? std::uint64_t{leadOut} * 2048 : NominalCapacity(medium.profile);
+    } else {
+        limits.capacity = control.AvailableSpace();
     }
-    off_t room = burn::burn_disc_available_space(d, options);
-    burn::burn_write_opts_free(options);
-    limits_.capacity = room > 0 ? static_cast<std::uint64_t>(room) : 0;
-    limits_.tailBlocks = IsCdProfile(profile) ? kCdTailBlocks : 0;
-    return Status::Ok();
+    return limits;
 }
 
 // Formats a new medium or blanks a written rewritable one, as the decision says, and waits
 // until the drive is done. An overwritable medium needs neither: it is written over (a file
 // behind a stdio drive is emptied first, since libburn does not shorten it).
-Status OpticalRecorder::Prepare(const MediaDecision& decision, const MediumState& medium,
+Status OpticalRecorder::Prepare(MediumControl& control, const MediaDecision& decision, const MediumState& medium,
                                 RecordingProgress& progress) {
     const bool format = decision.action == MediaAction::FormatThenWrite;
     if (!format && !(decision.action == MediaAction::AskToErase)) return Status::Ok();
@@ -268,37 +225,35 @@ Status OpticalRecorder::Prepare(const MediaDecision& decision, const MediumState
             return Status::FromErrno(errno, "Cannot empty " + device_);
         return Status::Ok();
     }
-    burn::burn_drive* d = drive_.drive();
     const std::string text = format ? "Formatting disc..." : "Erasing disc...";
     DiscLibrary::TakeMessages();
     progress.PreparingMedium(text, 0);
-    if (format) {
-        burn::burn_disc_format(d, 0, 0);  // libburn picks the format the medium needs
-    } else {
-        burn::burn_disc_erase(d, 1);  // fast: the table of contents only
-    }
+    if (format)
+        control.Format(0, kDefaultSizeFormat | kNoLengthyCertification);
+    else
+        control.Blank(true);  // fast: the table of contents only
     // Neither can be cancelled: control is with the drive until it is done.
-    burn::burn_progress state{};
-    while (burn::burn_drive_get_status(d, &state) != burn::BURN_DRIVE_IDLE) {
-        int percent = state.sectors > 0 ? static_cast<int>(std::int64_t{state.sector} * 100 / state.sectors) : 0;
+    for (int percent = 0; control.Working(percent);) {
         progress.PreparingMedium(text, percent);
         std::this_thread::sleep_for(kMediumWorkPoll);
     }
     std::vector<LibraryMessage> messages = DiscLibrary::TakeMessages();
-    if (burn::burn_drive_wrote_well(d) != 1) {
+    if (!control.WroteWell()) {
         std::string why = DescribeMessages(messages, LibrarySeverity::Sorry);
         return Status(Status::Code::IoError, std::string(format ? "Formatting" : "Erasing") +
                                                  " the disc in " + device_ + " failed" +
                                                  (why.empty() ? "" : ": " + why));
     }
+    // libburn does not look at a medium again after formatting it: its size and state are news.
+    control.ReAssess();
     progress.PreparingMedium(text, 100);
     return Status::Ok();
 }
 
-std::vector<std::string> ScanOpticalDrives() {
+std::vector<FoundDrive> ScanOpticalDrives() {
     DiscLibrary::User library;
     DiscLibrary::Lock lock;
-    std::vector<std::string> devices;
+    std::vector<FoundDrive> devices;
     if (!DiscLibrary::Ready()) return devices;
     burn::burn_drive_info* list = nullptr;
     unsigned int count = 0;
@@ -309,7 +264,15 @@ std::vector<std::string> ScanOpticalDrives() {
     if (result < 0) return devices;
     for (unsigned int i = 0; i < count; ++i) {
         char address[BURN_DRIVE_ADR_LEN];
-        if (burn::burn_drive_d_get_adr(list[i].drive, address) > 0) devices.emplace_back(address);
+        const burn::burn_drive_info& info = list[i];
+        int profileCount = 0;
+        int profiles[64];
+        char current[64];
+        if (burn::burn_drive_get_all_profiles(info.drive, &profileCount, profiles, current) != 1) profileCount = 0;
+        const bool writes = info.write_cdr || info.write_cdrw || info.write_dvdr || info.write_dvdram ||
+                            WritesAnyMedium(std::vector<int>(profiles, profiles + profileCount));
+        if (burn::burn_drive_d_get_adr(info.drive, address) > 0)
+            devices.push_back({address, writes ? "" : std::string("The drive ") + address + " only reads discs; it cannot record any"});
         burn::burn_drive_info_forget(&list[i], 0);
     }
     burn::burn_drive_info_free(list);

@@ -2,18 +2,27 @@
 // An optical drive found by libburn's scan, known by its device path ("/dev/sr0"), or a stdio
 // pseudo-drive over a file ("stdio:/path/disc.iso") that stands in for one.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "disc/LibraryRecorder.h"
 #include "disc/MediaDecision.h"
+#include "disc/MediumControl.h"
 
 namespace corvane {
 
 class OpticalRecorder final : public LibraryRecorder {
   public:
-    explicit OpticalRecorder(std::string device);
+    // Makes what the recorder asks about the medium of its grabbed drive: libburn's answers, or
+    // in tests a scripted drive.
+    using MediumFactory = std::function<std::unique_ptr<MediumControl>(burn::burn_drive*)>;
+
+    // cannotWrite: why the drive records nothing at all (it only reads discs); every use of the
+    // recorder then fails with it.
+    explicit OpticalRecorder(std::string device, std::string cannotWrite = {}, MediumFactory medium = {});
 
     std::string GetPath() override { return device_; }
     std::string StagingFolder() const override;
@@ -40,12 +49,17 @@ class OpticalRecorder final : public LibraryRecorder {
     void RecordingDidNotVerify() override;
 
   private:
-    Status Examine(MediumState& medium);
-    Status MeasureMedium(int& profile);
-    Status Prepare(const MediaDecision& decision, const MediumState& medium,
+    // What the drive says of its medium and what the medium holds; needs the drive grabbed.
+    MediumState Examine(MediumControl& control);
+    // The room the medium will have once prepared as decided.
+    MediumLimits LimitsAfterPreparing(MediumControl& control, const MediumState& medium,
+                                      const MediaDecision& decision) const;
+    Status Prepare(MediumControl& control, const MediaDecision& decision, const MediumState& medium,
                    RecordingProgress& progress);
 
     std::string device_;
+    std::string cannotWrite_;
+    MediumFactory mediumOf_;
     GrabbedDrive drive_;
     MediumLimits limits_;
     MediaDecision decision_;
@@ -61,8 +75,15 @@ class OpticalRecorder final : public LibraryRecorder {
     std::string recorded_;
 };
 
-// The device paths of the optical drives libburn finds; none on a machine without drives.
-// Scanning needs every drive closed.
-std::vector<std::string> ScanOpticalDrives();
+// An optical drive libburn finds: its device path, and why it records nothing when it only
+// reads discs.
+struct FoundDrive {
+    std::string device;
+    std::string cannotWrite;
+};
+
+// The optical drives libburn finds; none on a machine without drives. Scanning needs every
+// drive closed.
+std::vector<FoundDrive> ScanOpticalDrives();
 
 }  // namespace corvane
