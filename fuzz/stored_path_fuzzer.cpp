@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "extract/StoredPath.h"
+#include "archive/StoredPath.h"
 #include "platform/TextCodec.h"
 #include "support/Check.h"
 #include "support/PlainPath.h"

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "app/CloseOnSignal.h"
+#include "app/RaiseInstance.h"
 #include "app/Resources.h"
 #include "app/RoleChoice.h"
 #include "app/SingleInstance.h"
@@ -12,6 +13,7 @@
 #include "disc/DiscLayer.h"
 #include "backup/CBackup.h"
 #include "restore/CRestore.h"
+#include "restore/SharedLook.h"
 
 namespace corvane {
 
@@ -29,7 +31,8 @@ QFont MakeDialogFont() {
 
 template <class Dialog>
 int RunMainDialog(SingleInstance& instance, Dialog& dialog) {
-    QObject::connect(&instance, &SingleInstance::raiseRequested, &dialog, &Dialog::OnRaiseInstance);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &dialog,
+                     [&dialog](quint32 key) { RaiseWindowFor(&dialog, key); });
     CloseOnSignal closer(dialog);
     dialog.exec();
     return 0;
@@ -49,6 +52,12 @@ CBackupApp& theApp() {
     assert(current);
     return *current;
 }
+
+int LookupFileIcon(std::string path) { return theApp().LookupFileIcon(std::move(path)); }
+
+const QIcon& SharedPicture(int index) { return theApp().imageList.At(index); }
+
+const QFont& NameLineFont() { return theApp().dialogFont; }
 
 void CBackupApp::LoadFixedImages() {
     if (imageList.Count() > 0) return;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ImageList.h"
+#include "restore/ImageList.h"
 
 namespace corvane {
 

@@ -1,5 +1,5 @@
 #pragma once
-// What both main windows do with the raise message of a later instance.
+// What the main window does with the raise message of a later instance.
 
 #include <QWidget>
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "archive/SourceFolders.h"
-#include "backup/BackupHost.h"
+#include "disc/BackupHost.h"
 #include "disc/DiscMaster.h"
 
 namespace corvane {

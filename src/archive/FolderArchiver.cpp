@@ -7,9 +7,9 @@
 #include "archive/BlockCodec.h"
 #include "archive/ContentHash.h"
 #include "archive/Recycler.h"
+#include "archive/StoredPath.h"
 #include "archive/StreamFormat.h"
 #include "disc/DiscRecording.h"
-#include "extract/StoredPath.h"
 #include "platform/TextCodec.h"
 
 namespace corvane {

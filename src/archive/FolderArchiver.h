@@ -10,7 +10,7 @@
 #include "archive/ChunkPipeline.h"
 #include "archive/SetCatalogueWriter.h"
 #include "archive/SourceFolders.h"
-#include "backup/BackupHost.h"
+#include "disc/BackupHost.h"
 #include "disc/DiscMaster.h"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "archive/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 namespace corvane {
 

@@ -18,9 +18,9 @@
 #include <QPushButton>
 #include <QValidator>
 
-#include "app/AboutBox.h"
-#include "app/RaiseInstance.h"
 #include "archive/StreamFormat.h"
+#include "backup/AboutBox.h"
+#include "backup/RecordedDiscCheck.h"
 #include "disc/RecorderPath.h"
 #include "platform/DialogUnits.h"
 #include "platform/ElidedLabel.h"
@@ -28,7 +28,6 @@
 #include "platform/Prompt.h"
 #include "platform/StoredQText.h"
 #include "platform/WaitCursor.h"
-#include "verify/RecordedDiscCheck.h"
 
 namespace corvane {
 
@@ -461,8 +460,6 @@ void CBackup::contextMenuEvent(QContextMenuEvent* event) {
         box.exec();
     }
 }
-
-void CBackup::OnRaiseInstance(quint32 key) { RaiseWindowFor(this, key); }
 
 // ---- BackupHost ----
 

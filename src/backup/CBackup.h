@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "archive/BackupJob.h"
-#include "backup/BackupHost.h"
 #include "backup/DriveDiscovery.h"
 #include "backup/ReportDialog.h"
+#include "disc/BackupHost.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/WaitCursor.h"
 
@@ -82,7 +82,6 @@ public:
 
 public slots:
     void OnBurn();
-    void OnRaiseInstance(quint32 key);
 
 protected:
     void accept() override;  // Enter presses "Burn"; nothing closes the window but Cancel

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backup/BackupHost.h"
+#include "disc/BackupHost.h"
 #include "disc/DiscMaster.h"
 
 namespace corvane {

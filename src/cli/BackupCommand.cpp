@@ -9,11 +9,11 @@
 #include "archive/BackupJob.h"
 #include "archive/StreamFormat.h"
 #include "backup/DriveDiscovery.h"
+#include "backup/RecordedDiscCheck.h"
 #include "cli/Arguments.h"
 #include "cli/TerminalBackupHost.h"
 #include "disc/DiscLayer.h"
 #include "disc/RecorderPath.h"
-#include "verify/RecordedDiscCheck.h"
 
 namespace corvane {
 

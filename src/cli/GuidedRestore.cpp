@@ -10,11 +10,11 @@
 
 #include <termios.h>
 
+#include "archive/StoredPath.h"
 #include "archive/StreamFormat.h"
 #include "cli/ListCommand.h"
 #include "cli/RestoreCommand.h"
 #include "cli/Terminal.h"
-#include "extract/StoredPath.h"
 #include "platform/MountTable.h"
 
 namespace corvane {

@@ -5,12 +5,12 @@
 #include <map>
 #include <optional>
 
+#include "archive/StoredPath.h"
 #include "archive/StreamFormat.h"
 #include "cli/Arguments.h"
 #include "disc/ImageFileSystem.h"
-#include "extract/StoredPath.h"
-#include "restore/KnownSet.h"
 #include "restore/PlainCatalogTree.h"
+#include "verify/KnownSet.h"
 
 namespace corvane {
 

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <set>
 
+#include "archive/StoredPath.h"
 #include "archive/StreamFormat.h"
 #include "cli/Arguments.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalExtractHost.h"
 #include "disc/ImageFileSystem.h"
 #include "extract/FileExtractor.h"
-#include "extract/StoredPath.h"
 #include "platform/TextCodec.h"
 #include "restore/BackupCatalog.h"
-#include "restore/KnownSet.h"
+#include "verify/KnownSet.h"
 
 namespace corvane {
 

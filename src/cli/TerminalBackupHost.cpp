@@ -1,6 +1,6 @@
 #include "cli/TerminalBackupHost.h"
 
-#include "extract/StoredPath.h"
+#include "archive/StoredPath.h"
 
 namespace corvane {
 

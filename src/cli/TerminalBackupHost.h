@@ -3,8 +3,8 @@
 // steps become lines, counters and the progress a live line, questions and the report go to
 // the terminal.
 
-#include "backup/BackupHost.h"
 #include "cli/Terminal.h"
+#include "disc/BackupHost.h"
 
 namespace corvane {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <set>
 
+#include "archive/StoredPath.h"
 #include "cli/Arguments.h"
 #include "cli/Terminal.h"
 #include "disc/ImageFileSystem.h"
-#include "extract/StoredPath.h"
 #include "restore/BackupCatalog.h"
 #include "verify/DiscVerifier.h"
 

@@ -3,7 +3,7 @@
 // into status texts and the progress of the disc's step (burning) on the backup's host, and
 // answers whether to stop from the host's cancelRequested flag.
 
-#include "backup/BackupHost.h"
+#include "disc/BackupHost.h"
 #include "disc/DiscMaster.h"
 
 namespace corvane {

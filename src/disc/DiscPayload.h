@@ -5,7 +5,7 @@
 // host's private temporary folder (listed in stagedFiles) and added to the disc image in the
 // root; the programs and the script with mode 0755, so that a mounted disc can run them.
 
-#include "backup/BackupHost.h"
+#include "disc/BackupHost.h"
 #include "disc/DiscMaster.h"
 
 namespace corvane {

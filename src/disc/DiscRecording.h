@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "backup/BackupHost.h"
+#include "disc/BackupHost.h"
 #include "disc/DiscMaster.h"
 
 namespace corvane {

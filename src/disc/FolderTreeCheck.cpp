@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/LittleEndian.h"
 #include "disc/VolumeDescriptors.h"
+#include "platform/LittleEndian.h"
 
 namespace corvane {
 

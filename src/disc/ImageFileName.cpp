@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "archive/StreamFormat.h"
+#include "disc/StreamName.h"
 
 namespace corvane {
 

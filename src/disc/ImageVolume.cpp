@@ -9,10 +9,10 @@
 #include <new>
 #include <unordered_map>
 
-#include "archive/LittleEndian.h"
 #include "disc/IsoBurn.h"
 #include "disc/MediaDecision.h"
 #include "disc/VolumeDescriptors.h"
+#include "platform/LittleEndian.h"
 
 namespace corvane {
 

@@ -12,9 +12,9 @@
 #include "archive/ChunkPipeline.h"
 #include "archive/ContentHash.h"
 #include "archive/Recycler.h"
+#include "archive/StoredPath.h"
 #include "archive/StreamFormat.h"
 #include "extract/NamesGiven.h"
-#include "extract/StoredPath.h"
 #include "platform/TextCodec.h"
 
 namespace corvane {

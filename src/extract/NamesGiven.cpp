@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "extract/StoredPath.h"
+#include "archive/StoredPath.h"
 #include "platform/TextCodec.h"
 
 namespace corvane {

@@ -2,7 +2,8 @@
 
 #include <QHeaderView>
 
-#include "app/BackupApp.h"
+#include "restore/ImageList.h"
+#include "restore/SharedLook.h"
 
 namespace corvane {
 
@@ -24,7 +25,7 @@ int ImageOf(ItemLook look, const QString& text) {
         case ItemLook::LockedFolder:
             return kImageLockedFolder;
         case ItemLook::File:
-            return theApp().LookupFileIcon(IconKeyOf(text));
+            return LookupFileIcon(IconKeyOf(text));
         case ItemLook::Folder:
         case ItemLook::Placeholder:
             break;
@@ -85,7 +86,7 @@ void CMyTree::Show(CTreeItem* item, const QString& text, ItemLook look) {
     item->look = look;
     item->image = ImageOf(look, text);
     item->setText(0, text);
-    item->setIcon(0, theApp().imageList.At(item->image));
+    item->setIcon(0, SharedPicture(item->image));
 }
 
 CatalogItem* CMyTree::Insert(CatalogItem* parent, int index, const std::string& text, ItemLook look) {

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/BackupApp.h"
 #include "platform/DialogUnits.h"
 #include "platform/ElidedLabel.h"
 #include "platform/StoredQText.h"
+#include "restore/SharedLook.h"
 
 namespace corvane {
 
@@ -35,7 +35,7 @@ CProps::CProps(const CItemData* shown, QWidget* parent) : QDialog(parent), item(
     auto* name = new ElidedLabel(this);
     PlaceControl(name, du, 1020, 62, 6, 117, 18);
     name->setAlignment(Qt::AlignCenter);
-    name->setFont(theApp().dialogFont);
+    name->setFont(NameLineFont());
     QPalette blue = name->palette();
     blue.setColor(QPalette::WindowText, kNameColour);
     name->setPalette(blue);

@@ -11,11 +11,10 @@
 #include <set>
 
 #include "archive/StreamFormat.h"
-#include "app/RaiseInstance.h"
 #include "extract/CExtract.h"
 #include "extract/COpenWith.h"
 #include "extract/OpenFile.h"
-#include "extract/StoredPath.h"
+#include "archive/StoredPath.h"
 #include "platform/Prompt.h"
 #include "platform/DialogUnits.h"
 #include "platform/OffGuiThread.h"
@@ -261,8 +260,6 @@ void CRestore::reject() {
     cancelRequested = 1;
     if (scanFinished) QDialog::reject();
 }
-
-void CRestore::OnRaiseInstance(quint32 key) { RaiseWindowFor(this, key); }
 
 void CRestore::AcceptPassword(const std::string& password) {
     unlockedPasswords.push_back(password);

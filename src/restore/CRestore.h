@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/RoleChoice.h"
+#include "platform/CurrentFolder.h"
 #include "platform/FileLayer.h"
 #include "platform/PrivateTempFolder.h"
 #include "restore/BackupCatalog.h"
 #include "restore/CMyTree.h"
 #include "restore/CPW.h"
-#include "restore/KnownSet.h"
+#include "verify/KnownSet.h"
 
 class QFrame;
 class QLabel;
@@ -92,7 +92,6 @@ class CRestore : public QDialog {
   public slots:
     // Cancel, Escape and the close box: stops a running scan, else closes the window.
     void reject() override;
-    void OnRaiseInstance(quint32 key);
     void OnOpen();
     void OnOpenWith();
     void OnRestore();

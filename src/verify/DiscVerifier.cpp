@@ -7,12 +7,13 @@
 #include <set>
 #include <string_view>
 
+#include "archive/StoredPath.h"
 #include "archive/StreamFormat.h"
 #include "disc/ImageChecksum.h"
 #include "disc/ImageFileName.h"
 #include "disc/ImageFileSystem.h"
-#include "extract/StoredPath.h"
-#include "restore/BackupCatalog.h"
+#include "verify/BackupStreams.h"
+#include "verify/KnownSet.h"
 
 namespace corvane {
 

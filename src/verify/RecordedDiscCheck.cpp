@@ -1,9 +1,9 @@
-#include "verify/RecordedDiscCheck.h"
+#include "backup/RecordedDiscCheck.h"
 
 #include <algorithm>
 
+#include "archive/StoredPath.h"
 #include "disc/ImageFileSystem.h"
-#include "extract/StoredPath.h"
 #include "verify/DiscVerifier.h"
 
 namespace corvane {

@@ -6,8 +6,8 @@
 
 #include "archive/BlockCodec.h"
 #include "archive/ContentHash.h"
+#include "archive/StoredPath.h"
 #include "archive/StreamFormat.h"
-#include "extract/StoredPath.h"
 
 namespace corvane {
 

@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "app/AboutBox.h"
 #include "app/BackupApp.h"
+#include "backup/AboutBox.h"
 #include "backup/CBackup.h"
 #include "platform/DialogUnits.h"
 #include "restore/CRestore.h"

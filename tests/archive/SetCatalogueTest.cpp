@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "archive/LittleEndian.h"
 #include "archive/SetCatalogueReader.h"
 #include "archive/SetCatalogueWriter.h"
+#include "platform/LittleEndian.h"
 #include "support/ScratchFolder.h"
 
 namespace corvane {

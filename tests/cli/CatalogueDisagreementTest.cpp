@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 
-#include "archive/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "support/PeerTools.h"
 #include "support/RunningProgram.h"
 #include "support/ScratchFolder.h"

@@ -13,9 +13,9 @@
 
 #include "archive/BackupKey.h"
 #include "archive/BlockCodec.h"
+#include "archive/StoredPath.h"
 #include "cli/ListCommand.h"
 #include "disc/ImageFileSystem.h"
-#include "extract/StoredPath.h"
 #include "restore/BackupCatalog.h"
 #include "support/ProgramPayload.h"
 #include "support/RunningProgram.h"

@@ -15,7 +15,7 @@
 
 #include "archive/StreamFormat.h"
 #include "disc/ImageFileSystem.h"
-#include "extract/StoredPath.h"
+#include "archive/StoredPath.h"
 #include "extract/TreeListing.h"
 #include "platform/TextCodec.h"
 #include "restore/BackupCatalog.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "support/PeerTools.h"
 #include "support/ProgramPayload.h"
 #include "support/RunningProgram.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/LittleEndian.h"
 #include "disc/ImageFileSystem.h"
+#include "platform/LittleEndian.h"
 #include "support/ProgramPayload.h"
 #include "support/ScratchFolder.h"
 

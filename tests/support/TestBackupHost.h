@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backup/BackupHost.h"
+#include "disc/BackupHost.h"
 #include "support/InstantClock.h"
 
 namespace corvane::test {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "archive/BackupJob.h"
+#include "backup/RecordedDiscCheck.h"
 #include "disc/DiscLayer.h"
 #include "disc/ImageFileSystem.h"
 #include "disc/OpticalRecorder.h"
@@ -16,7 +17,6 @@
 #include "support/ScratchFolder.h"
 #include "support/TestBackupHost.h"
 #include "verify/DiscVerifier.h"
-#include "verify/RecordedDiscCheck.h"
 
 namespace corvane::test {
 namespace {

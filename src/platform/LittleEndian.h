@@ -1,5 +1,6 @@
 #pragma once
-// Little-endian integers in byte buffers, as the stream and catalogue formats store them.
+// Little-endian integers in byte buffers, as the stream and catalogue formats and the disc
+// volume structures store them.
 
 #include <cstdint>
 

@@ -1,11 +1,13 @@
 #pragma once
 // The check of a disc right after the backup recorded it: read back and verified as
 // corvane verify would, with "Verifying disc..." and its progress shown through the host.
+// Declared here for the backup window, which sits below the verifier; the verify layer
+// defines it (verify/RecordedDiscCheck.cpp).
 
 #include <functional>
 #include <string>
 
-#include "backup/BackupHost.h"
+#include "disc/BackupHost.h"
 
 namespace corvane {
 

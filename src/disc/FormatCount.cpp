@@ -1,4 +1,4 @@
-#include "backup/BackupHost.h"
+#include "disc/BackupHost.h"
 
 namespace corvane {
 

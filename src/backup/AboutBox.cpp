@@ -1,4 +1,4 @@
-#include "app/AboutBox.h"
+#include "backup/AboutBox.h"
 
 #include <QLabel>
 #include <QPushButton>

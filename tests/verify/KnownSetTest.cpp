@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "archive/SetCatalogueWriter.h"
-#include "restore/KnownSet.h"
 #include "support/ScratchFolder.h"
+#include "verify/KnownSet.h"
 
 namespace corvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ImageList.h"
+#include "restore/ImageList.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "restore/KnownSet.h"
+#include "verify/KnownSet.h"
 
 #include <algorithm>
 #include <map>
@@ -8,8 +8,8 @@
 
 #include "archive/BackupKey.h"
 #include "archive/SetCatalogueReader.h"
+#include "archive/StoredPath.h"
 #include "archive/StreamFormat.h"
-#include "extract/StoredPath.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "extract/StoredPath.h"
+#include "archive/StoredPath.h"
 #include "platform/TextCodec.h"
 
 namespace corvane {

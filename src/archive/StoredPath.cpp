@@ -1,4 +1,4 @@
-#include "extract/StoredPath.h"
+#include "archive/StoredPath.h"
 
 #include <algorithm>
 
