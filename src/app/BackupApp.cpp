@@ -10,7 +10,6 @@
 #include "app/SingleInstance.h"
 #include "archive/BlockCodec.h"
 #include "disc/DiscLayer.h"
-#include "disc/DiscLayer.h"
 #include "backup/CBackup.h"
 #include "restore/CRestore.h"
 #include "restore/SharedLook.h"
