@@ -29,6 +29,21 @@ struct SourceChoice {
     std::optional<std::string> label;
 };
 
+// A disc just recorded, as it should read back: where (IDiscRecorder::RecordedDiscPlace) and the
+// names at its root (RecordedDiscNames; empty when the place can hold no other disc).
+struct RecordedDisc {
+    std::string place;
+    std::vector<std::string> names;
+};
+
+// What reading a disc back found: nothing (both empty), what is damaged, by name, or why it
+// cannot be read back as it is (the drive shows another disc, or the size of the one before):
+// then it is put in again and read again, never called damaged.
+struct ReadBack {
+    std::string damage;
+    std::string reload;
+};
+
 class BackupHost {
 public:
     virtual ~BackupHost() = default;
@@ -116,9 +131,8 @@ public:
     Clock* clock = &DefaultClock();
     // Where staging files live: private to this window or command.
     PrivateTempFolder tempFolder;
-    // Reads back and checks a disc just recorded, found at place (RecordedDiscPlace): "" when it
-    // is good, else what is wrong with it, by name. Empty: discs are not verified.
-    std::function<std::string(const std::string& place)> verifyRecordedDisc;
+    // Reads back and checks a disc just recorded. Empty: discs are not verified.
+    std::function<ReadBack(const RecordedDisc& disc)> verifyRecordedDisc;
     // Threads that compress chunks, one per core; 0 compresses on the job's own thread.
     int compressionWorkers = static_cast<int>(std::thread::hardware_concurrency());
 };

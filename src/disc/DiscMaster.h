@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Status.h"
 
@@ -69,6 +70,9 @@ public:
     // kept its disc in, the file behind a stdio drive. ImageFileSystem reads it as one disc
     // image whatever its name. Empty when it cannot be read back, as for a drive that ejected it.
     virtual std::string RecordedDiscPlace() const { return {}; }
+    // The names at the root of the disc recorded last, sorted, by which the disc read back is
+    // known to be that one; empty where the place can hold no other disc (an image file).
+    virtual std::vector<std::string> RecordedDiscNames() const { return {}; }
     // Ejects the disc that a recording without eject left in the drive; nothing to do where
     // there is no tray.
     virtual Status Eject() { return Status::Ok(); }

@@ -225,16 +225,33 @@ DiscStep BurnDisc(BackupHost& host, IDiscMaster& discMaster, const std::shared_p
     // A disc to verify stays in the drive until it has been read back.
     DiscStep step = RecordOnce(host, discMaster, recorder, disc, false, !verify);
     while (step == DiscStep::Done && verify) {
-        const std::string place = recorder->RecordedDiscPlace();
+        const RecordedDisc recorded{recorder->RecordedDiscPlace(), recorder->RecordedDiscNames()};
+        const std::string& place = recorded.place;
         const bool readBack = !place.empty() && !host.cancelRequested;
-        std::string damage;
+        const std::string name = recorder->WritesImageFiles()
+                                     ? std::filesystem::path(place).filename().string()
+                                     : "in " + recorder->GetPath();
+        ReadBack found;
         if (readBack) {
             host.SetCancelEnabled(true);
             host.ShowDiscStep(disc, "verifying");
-            damage = host.verifyRecordedDisc(place);
+            found = host.verifyRecordedDisc(recorded);
         } else if (place.empty()) {
             host.SetStatus("The disc was not verified: the recorder cannot read it back");
         }
+        // A disc the drive does not show as recorded is put in again and read again: it is not
+        // called damaged for what the drive shows.
+        while (readBack && !found.reload.empty() && !host.cancelRequested) {
+            if (const Status ejected = recorder->Eject(); !ejected.ok())
+                host.SetStatus("The disc was not ejected: " + ejected.message());
+            const std::string text = "The disc " + name + " cannot be read back yet: " + found.reload +
+                                     ".\n\nPut the disc just recorded back in, then Retry reads it again.";
+            host.SetStatus("The disc " + name + " cannot be read back yet");
+            if (!AskRetry(host, text.c_str(), kApplicationName))
+                return Fail(host, "The disc " + name + " was not verified: " + found.reload, true);
+            found = host.verifyRecordedDisc(recorded);
+        }
+        const std::string& damage = found.damage;
         // Good, damaged or cancelled, the disc leaves the drive as it does without verifying.
         if (const Status ejected = recorder->Eject(); !ejected.ok())
             host.SetStatus("The disc was not ejected: " + ejected.message());
@@ -242,9 +259,6 @@ DiscStep BurnDisc(BackupHost& host, IDiscMaster& discMaster, const std::shared_p
         if (host.cancelRequested) return DiscStep::Cancelled;
         if (damage.empty()) break;
         recorder->RecordingDidNotVerify();
-        const std::string name = recorder->WritesImageFiles()
-                                     ? std::filesystem::path(place).filename().string()
-                                     : "in " + recorder->GetPath();
         const std::string text = "The disc " + name + " did not verify:\n" + damage +
                                  "\n\nRetry records it again on a new disc.";
         host.SetStatus("The disc " + name + " did not verify");

@@ -28,7 +28,8 @@ DiscStep PrepareDisc(BackupHost& host, IJolietDiscMaster& joliet,
 
 // Done once the staged image is recorded and the disc ejected. With host.verifyRecordedDisc the
 // disc is read back before it is ejected; one that does not verify is named, and Retry records
-// it again on a new disc. Fails after kRecordingAttempts failed recordings, with the last one's
+// it again on a new disc. One the drive does not show as recorded (another disc, or the size
+// of the one before) is put back in and read again. Fails after kRecordingAttempts failed recordings, with the last one's
 // cause; Cancelled when the user gave up or stopped the recording. Leaves Cancel disabled once
 // recording has begun. disc: the disc's number in the backup, for the host's disc step.
 DiscStep BurnDisc(BackupHost& host, IDiscMaster& discMaster, const std::shared_ptr<IDiscRecorder>& recorder,

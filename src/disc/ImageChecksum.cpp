@@ -47,7 +47,8 @@ Status RecordedSum(const std::string& imagePath, bool& found, std::uint32_t& sta
 
 }  // namespace
 
-Status CheckImageChecksum(const std::string& imagePath, bool& recorded, const std::atomic<int>* cancel) {
+Status CheckImageChecksum(const std::string& imagePath, bool& recorded, const std::atomic<int>* cancel,
+                          const std::function<void(std::uint64_t read, std::uint64_t covered)>& progress) {
     DiscLibrary::User library;
     recorded = false;
     std::uint32_t start = 0, end = 0;
@@ -80,6 +81,7 @@ Status CheckImageChecksum(const std::string& imagePath, bool& recorded, const st
             s = Status(Status::Code::Corrupt, "the image ends before the last block its MD5 sum covers (it was cut short)");
         if (s.ok()) iso_md5_compute(context, buffer.get(), static_cast<int>(n));
         block += n / kBlock;
+        if (progress) progress((block - start) * kBlock, (std::uint64_t{end} - start) * kBlock);
     }
     char actual[16] = {};
     iso_md5_end(&context, actual);

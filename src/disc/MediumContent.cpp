@@ -193,7 +193,9 @@ std::optional<std::string> VolumeIdOfDescriptor(const unsigned char* block, std:
 MediumContent ExamineMediumContent(File& medium) {
     MediumContent content;
     const std::vector<std::uint8_t> first = ReadAt(medium, 0, kLookedAt);
-    content.volumeId = VolumeIdOfDescriptor(first.data() + kDescriptorBlock * kBlock, kBlock);
+    const std::uint8_t* primary = first.data() + kDescriptorBlock * kBlock;
+    content.volumeId = VolumeIdOfDescriptor(primary, kBlock);
+    if (content.volumeId) content.volumeBytes = std::uint64_t{Le32(primary + 80)} * Le16(primary + 128);
     content.holds = DescribeContent(medium, first, content);
     if (content.volumeId) content.rootNames = JolietRootNames(medium);
     return content;

@@ -4,6 +4,7 @@
 // recording loses something, and what.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct MediumContent {
     std::optional<std::string> volumeId;
     // The names at the root of the ISO 9660 volume's Joliet tree, UTF-8.
     std::vector<std::string> rootNames;
+    // The bytes of the ISO 9660 volume, as its primary descriptor says; 0 without one.
+    std::uint64_t volumeBytes = 0;
 };
 
 // The volume id of an ISO 9660 primary volume descriptor (block 16 of the medium, 2048 bytes),

@@ -45,6 +45,7 @@ class OpticalRecorder final : public LibraryRecorder {
     // The device of a disc recorded without eject ("/dev/sr0"), or the file behind a stdio
     // drive; empty after an eject or a failed recording.
     std::string RecordedDiscPlace() const override { return recorded_; }
+    std::vector<std::string> RecordedDiscNames() const override { return recorded_.empty() ? std::vector<std::string>() : lastDisc_; }
     Status Eject() override;
     void RecordingDidNotVerify() override;
 

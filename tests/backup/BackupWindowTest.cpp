@@ -342,7 +342,9 @@ TEST(BackupWindow, VerifyCheckBoxDefaultsByRecorderAndReachesTheJob) {
         if (optical) continue;
         const std::vector<std::string> discs = test::FolderNames(images.path());
         ASSERT_EQ(discs.size(), 1u);
-        EXPECT_EQ(rig.window->verifyRecordedDisc(images / discs[0]), "") << "the disc it wrote is good";
+        const ReadBack found = rig.window->verifyRecordedDisc({images / discs[0], {}});
+        EXPECT_EQ(found.damage, "") << "the disc it wrote is good";
+        EXPECT_EQ(found.reload, "");
     }
 }
 

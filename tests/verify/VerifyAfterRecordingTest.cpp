@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "archive/BackupJob.h"
@@ -13,6 +15,7 @@
 #include "disc/DiscLayer.h"
 #include "disc/ImageFileSystem.h"
 #include "disc/OpticalRecorder.h"
+#include "support/PeerTools.h"
 #include "support/ScopedVariable.h"
 #include "support/ScratchFolder.h"
 #include "support/TestBackupHost.h"
@@ -205,6 +208,77 @@ TEST(VerifyAfterRecording, ADamagedDiscOnADriveIsNamedAndRecordedAgainOnANewDisc
     const DiscReport report = VerifyDisc(files, backup.drive, nullptr, nullptr, {});
     EXPECT_TRUE(report.good());
     EXPECT_EQ(report.streams, 9u) << "the root folder and its eight";
+}
+
+// A drive that does not show the disc just recorded (another disc, or the size of the one
+// before, which the kernel keeps until it notices a media change) gets the disc put back in and
+// read again: the disc is not called damaged, nor recorded again.
+TEST(VerifyAfterRecording, ADiscTheDriveDoesNotShowAsRecordedIsPutBackInAndReadAgain) {
+    VerifiedBackup backup;
+    const auto check = std::move(backup.host.verifyRecordedDisc);
+    int reads = 0;
+    backup.host.verifyRecordedDisc = [&](const RecordedDisc& disc) {
+        if (++reads == 1) return ReadBack{"", "the drive still shows the size of the disc that was in it before"};
+        EXPECT_FALSE(disc.names.empty()) << "a drive's disc is known by the names at its root";
+        return check(disc);
+    };
+    ASSERT_EQ(backup.RunOnDrive(), BackupOutcome::Completed) << backup.Asked() << backup.host.failure;
+    EXPECT_EQ(reads, 2);
+    EXPECT_NE(backup.Asked().find("cannot be read back yet: the drive still shows the size"), std::string::npos)
+        << backup.Asked();
+    EXPECT_EQ(backup.Asked().find("did not verify"), std::string::npos) << backup.Asked();
+    const std::vector<std::string> statuses = backup.host.Entries("SetStatus ");
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Burning disc..."), 1) << "recorded once";
+}
+
+// Bytes this process has read through read(2) so far.
+std::uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// The check itself: a good disc read once; another disc in its place, and a device that shows a
+// size shorter than the disc's volume, asked to be put in again rather than called damaged.
+TEST(RecordedDiscCheck, ReadsAGoodDiscOnceAndAsksForTheDiscWhereTheDriveShowsAnother) {
+    VerifiedBackup backup;
+    backup.host.verifyRecordedDisc = nullptr;
+    ASSERT_EQ(backup.Run(), BackupOutcome::Completed) << backup.Asked();
+    const std::string image = backup.images + "/" + backup.Images().front();
+    std::vector<std::string> names;
+    for (const auto& [name, size] : JolietListing(image)) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    const auto check = RecordedDiscCheck(backup.host);
+
+    const std::uint64_t before = BytesRead();
+    const ReadBack good = check({image, names});
+    const std::uint64_t read = BytesRead() - before;
+    EXPECT_EQ(good.damage, "");
+    EXPECT_EQ(good.reload, "");
+    EXPECT_LT(read, fs::file_size(image) * 13 / 10) << "read once, not once per check";
+
+    const ReadBack other = check({image, {"DATA 0812251430 7.cvn"}});
+    EXPECT_EQ(other.damage, "");
+    EXPECT_NE(other.reload.find("another disc"), std::string::npos) << other.reload;
+
+    // A loop device over the image, cut short, stands in for a drive showing the disc before.
+    const std::string attach = "losetup --find --show --read-only --sizelimit " +
+                               std::to_string(fs::file_size(image) / 2 / 2048 * 2048) + " '" + image + "' 2>/dev/null";
+    FILE* pipe = ::popen(attach.c_str(), "r");
+    char device[64] = "";
+    const bool named = pipe && std::fgets(device, sizeof device, pipe);
+    const bool attached = pipe && ::pclose(pipe) == 0 && named;
+    if (!attached) GTEST_SKIP() << "no loop device can be attached here";
+    std::string loop(device);
+    loop.erase(loop.find_last_not_of("\n") + 1);
+    const ReadBack stale = check({loop, names});
+    std::system(("losetup -d " + loop).c_str());
+    EXPECT_EQ(stale.damage, "") << "not damaged for the size the device shows";
+    EXPECT_NE(stale.reload.find("still shows the size of the disc that was in it before"), std::string::npos)
+        << stale.reload;
 }
 
 }  // namespace
