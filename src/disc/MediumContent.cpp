@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "disc/VolumeDescriptors.h"
+#include "platform/LittleEndian.h"
+#include "platform/TextCodec.h"
 
 namespace corvane {
 
@@ -17,10 +19,7 @@ constexpr std::uint32_t kUdfAnchorBlock = 256;
 constexpr std::uint32_t kMostUdfDescriptors = 32;
 constexpr std::size_t kRootFolderBytes = 64 * kBlock;  // far more than a backup disc's root needs
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
+std::uint16_t Le16(const std::uint8_t* p) { return GetLittleEndian<std::uint16_t>(p); }
 
 // n bytes from offset, zeros where the medium cannot be read or ends. Read from the block
 // offset lies in: a drive reads whole blocks.
@@ -32,45 +31,6 @@ std::vector<std::uint8_t> ReadAt(File& medium, std::uint64_t offset, std::size_t
         medium.ReadFull(bytes.data(), bytes.size(), got);
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(skip));
     return bytes;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// UTF-16 big-endian (Joliet, UDF) as UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string FromUtf16Be(const std::uint8_t* p, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < n; i += 2) {
-        std::uint32_t c = std::uint32_t{p[i]} << 8 | p[i + 1];
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < n) {
-            const std::uint32_t low = std::uint32_t{p[i + 2]} << 8 | p[i + 3];
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            } else {
-                c = 0xFFFD;
-            }
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
 }
 
 // Text of a fixed field padded with blanks or zeros, as UTF-8 (bytes above 0x7F as Latin-1).
@@ -86,7 +46,7 @@ std::string FieldText(const std::uint8_t* p, std::size_t n) {
 std::string DString(const std::uint8_t* field, std::size_t size) {
     const std::size_t used = std::min<std::size_t>(field[size - 1], size - 1);
     if (used < 2) return {};
-    if (field[0] == 16) return FromUtf16Be(field + 1, used - 1);
+    if (field[0] == 16) return Utf16BigEndianToUtf8(field + 1, used - 1);
     return field[0] == 8 ? FieldText(field + 1, used - 1) : std::string();
 }
 
@@ -95,7 +55,7 @@ std::string Quoted(const std::string& name) { return name.empty() ? "" : " \"" +
 // The name in the volume descriptor sequence the anchor points to: the logical volume
 // identifier, which desktops show as the label, else the primary volume identifier.
 std::string UdfLogicalVolumeName(File& medium, const std::vector<std::uint8_t>& anchor, std::size_t blockSize) {
-    const std::uint32_t length = Le32(anchor.data() + 16), location = Le32(anchor.data() + 20);
+    const std::uint32_t length = GetU32(anchor.data() + 16), location = GetU32(anchor.data() + 20);
     const std::uint32_t count = std::min(length / static_cast<std::uint32_t>(blockSize), kMostUdfDescriptors);
     const std::vector<std::uint8_t> sequence = ReadAt(medium, std::uint64_t{location} * blockSize, count * blockSize);
     std::string primary;
@@ -120,7 +80,7 @@ std::optional<std::string> UdfVolumeName(File& medium, const std::vector<std::ui
     // 4096 where UDF was made for a hard disk or a stick.
     for (const std::size_t blockSize : {std::size_t{2048}, std::size_t{512}, std::size_t{1024}, std::size_t{4096}}) {
         const std::vector<std::uint8_t> anchor = ReadAt(medium, kUdfAnchorBlock * blockSize, 512);
-        if (Le16(anchor.data()) == 2 && Le32(anchor.data() + 12) == kUdfAnchorBlock)
+        if (Le16(anchor.data()) == 2 && GetU32(anchor.data() + 12) == kUdfAnchorBlock)
             return UdfLogicalVolumeName(medium, anchor, blockSize);
     }
     return std::string();  // no anchor found: a UDF volume without a name
@@ -156,8 +116,8 @@ std::vector<std::string> JolietRootNames(File& medium) {
     const std::vector<std::uint8_t> joliet = JolietDescriptor(medium);
     if (joliet.empty()) return {};
     const std::uint8_t* root = joliet.data() + kRootRecordOffset;
-    const std::uint32_t extent = Le32(root + 2);
-    const std::size_t length = std::min<std::size_t>(Le32(root + 10), kRootFolderBytes);
+    const std::uint32_t extent = GetU32(root + 2);
+    const std::size_t length = std::min<std::size_t>(GetU32(root + 10), kRootFolderBytes);
     const std::vector<std::uint8_t> records = ReadAt(medium, std::uint64_t{extent} * kBlock, length);
     std::vector<std::string> names;
     for (std::size_t at = 0; at < records.size();) {
@@ -169,7 +129,7 @@ std::vector<std::string> JolietRootNames(File& medium) {
         if (size < 34 || at + size > records.size()) break;
         const std::size_t nameLength = records[at + 32];
         if (33 + nameLength <= size && !(nameLength == 1 && records[at + 33] <= 1)) {
-            std::string name = FromUtf16Be(records.data() + at + 33, nameLength);
+            std::string name = Utf16BigEndianToUtf8(records.data() + at + 33, nameLength);
             if (const std::size_t version = name.rfind(";1"); version != std::string::npos && version + 2 == name.size())
                 name.resize(version);
             names.push_back(std::move(name));
@@ -195,7 +155,7 @@ MediumContent ExamineMediumContent(File& medium) {
     const std::vector<std::uint8_t> first = ReadAt(medium, 0, kLookedAt);
     const std::uint8_t* primary = first.data() + kDescriptorBlock * kBlock;
     content.volumeId = VolumeIdOfDescriptor(primary, kBlock);
-    if (content.volumeId) content.volumeBytes = std::uint64_t{Le32(primary + 80)} * Le16(primary + 128);
+    if (content.volumeId) content.volumeBytes = std::uint64_t{GetU32(primary + 80)} * Le16(primary + 128);
     content.holds = DescribeContent(medium, first, content);
     if (content.volumeId) content.rootNames = JolietRootNames(medium);
     return content;

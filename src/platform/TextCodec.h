@@ -3,12 +3,20 @@
 // valid UTF-8 came from a system with a single-byte code page (or Shift-JIS) and are read in
 // the code page chosen for the whole process: Windows-1252 unless a command chose another.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace corvane {
 
 bool IsValidUtf8(std::string_view bytes);
+
+// Appends the character cp as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
+// n bytes of UTF-16 in big-endian order (Joliet and UDF names) as UTF-8; an unpaired surrogate
+// becomes U+FFFD.
+std::string Utf16BigEndianToUtf8(const unsigned char* bytes, std::size_t n);
 
 // The text as it is where it is UTF-8, and every byte that is not part of a UTF-8 character,
 // or is a control character, as "\xE9": shows which bytes a name really holds.

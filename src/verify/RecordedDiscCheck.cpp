@@ -37,9 +37,9 @@ std::string Describe(const DiscReport& report) {
 // Why the disc at place cannot be read back as the one just recorded; "" when it can. A block
 // device (a drive) shows the size the kernel last read of its disc, which it refreshes only on
 // a media change it notices: shorter than the volume, it still shows the disc before.
-std::string WhyNotReadable(const RecordedDisc& disc) {
+std::string WhyNotReadable(FileSystem& files, const RecordedDisc& disc) {
     std::unique_ptr<File> in;
-    if (!DefaultFileSystem().OpenRead(disc.place, in).ok()) return {};  // the check says why
+    if (!files.OpenRead(disc.place, in).ok()) return {};  // the check says why
     const MediumContent content = ExamineMediumContent(*in);
     std::vector<std::string> names = content.rootNames;
     std::sort(names.begin(), names.end());
@@ -60,7 +60,7 @@ std::function<ReadBack(const RecordedDisc& disc)> RecordedDiscCheck(BackupHost& 
         host.SetStatus("Verifying disc...");
         host.SetStepProgress(0);
         ReadBack found;
-        found.reload = WhyNotReadable(disc);
+        found.reload = WhyNotReadable(*host.files, disc);
         if (!found.reload.empty()) return found;
         int shown = 0;
         const auto show = [&](std::uint64_t done, std::uint64_t total) {

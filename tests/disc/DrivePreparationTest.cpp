@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disc/DiscImage.h"
+#include "disc/DriveTestUtil.h"
 #include "disc/LibburnMedium.h"
 #include "disc/OpticalRecorder.h"
 #include "support/ScratchFolder.h"
@@ -71,28 +72,12 @@ class Scripted final : public MediumControl {
     std::unique_ptr<MediumControl> real_;
 };
 
-struct QuietProgress final : RecordingProgress {
-    void Blocks(int, int) override {}
-    void Closing() override {}
-    void PreparingMedium(const std::string& text, int) override { preparing = text; }
-    bool CancelRequested() override { return false; }
-    std::string preparing;
-};
-
 class DrivePreparation : public ::testing::Test {
   protected:
     OpticalRecorder Recorder() {
         return OpticalRecorder("stdio:" + file, "", [this](burn::burn_drive* drive) {
             return std::make_unique<Scripted>(medium, drive);
         });
-    }
-    unsigned Query(OpticalRecorder& recorder) {
-        EXPECT_TRUE(recorder.OpenExclusive().ok());
-        int type = 0;
-        unsigned flags = 0;
-        EXPECT_TRUE(recorder.QueryMediaType(type, flags).ok());
-        recorder.Close();
-        return flags;
     }
     Status Record(OpticalRecorder& recorder, QuietProgress& progress) {
         DiscImage image(scratch / "staging");
@@ -124,7 +109,7 @@ TEST_F(DrivePreparation, ANewBdReIsFormattedToItsDefaultSizeThenLookedAtAgain) {
     medium.availableSpace = 12219392 * kBlock;  // what an unformatted BD-RE may claim
     medium.availableOnceFormatted = 11564032 * kBlock;
     OpticalRecorder recorder = Recorder();
-    EXPECT_EQ(Query(recorder), MEDIA_WRITABLE | MEDIA_BLANK);
+    EXPECT_EQ(QueryFlags(recorder), MEDIA_WRITABLE | MEDIA_BLANK);
     EXPECT_EQ(recorder.Limits().capacity, 11564032 * kBlock) << "the disc is filled to the format's size";
     EXPECT_EQ(CallAt("WriteRefusal"), -1) << "an unformatted medium is asked about once formatted";
 
@@ -161,7 +146,7 @@ TEST_F(DrivePreparation, AWrittenCdRwHoldsWhatItsLeadOutSays) {
         medium.erasable = true;
         medium.leadOutBlock = row.leadOut;
         OpticalRecorder recorder = Recorder();
-        EXPECT_EQ(Query(recorder), MEDIA_HOLDS_DATA | MEDIA_RW);
+        EXPECT_EQ(QueryFlags(recorder), MEDIA_HOLDS_DATA | MEDIA_RW);
         EXPECT_EQ(recorder.Limits().capacity, row.capacity);
         EXPECT_EQ(CallAt("WriteRefusal"), -1) << "a disc to be blanked is asked about once blanked";
     }
@@ -175,7 +160,7 @@ TEST_F(DrivePreparation, AMediumTheDriveCannotWriteIsRefusedWithLibburnsReason) 
     medium.writeRefusal = "no suitable media profile detected";
     medium.availableSpace = 2298496 * kBlock;
     OpticalRecorder recorder = Recorder();
-    EXPECT_EQ(Query(recorder), 0u);
+    EXPECT_EQ(QueryFlags(recorder), 0u);
     EXPECT_EQ(recorder.MediumNote(), "The drive cannot write this disc: no suitable media profile detected");
     QuietProgress progress;
     const Status refused = Record(recorder, progress);

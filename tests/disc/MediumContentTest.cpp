@@ -5,29 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "disc/DiscImage.h"
+#include "disc/DriveTestUtil.h"
 #include "disc/OpticalRecorder.h"
 #include "support/ScratchFolder.h"
 
 namespace corvane::test {
 namespace {
-
-struct QuietProgress final : RecordingProgress {
-    void Blocks(int, int) override {}
-    void Closing() override {}
-    void PreparingMedium(const std::string&, int) override {}
-    bool CancelRequested() override { return false; }
-};
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 struct Medium {
     const char* what;
@@ -57,16 +42,11 @@ TEST(MediumContent, EveryKindOfContentIsNamedAndNothingIsWrittenWithoutTheAnswer
         const std::string file = scratch / "disc.img";
         const std::string command = "set -- '" + file + "'; truncate -s 4M \"$1\" && " + medium.make;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const std::string before = Contents(file);
+        const std::string before = ReadWholeFile(file);
         const bool blank = *medium.named == '\0';
 
         OpticalRecorder drive("stdio:" + file);
-        ASSERT_TRUE(drive.OpenExclusive().ok());
-        int type = 0;
-        unsigned flags = 0;
-        ASSERT_TRUE(drive.QueryMediaType(type, flags).ok());
-        drive.Close();
-        EXPECT_EQ(flags, blank ? MEDIA_WRITABLE | MEDIA_BLANK : MEDIA_HOLDS_DATA);
+        EXPECT_EQ(QueryFlags(drive), blank ? MEDIA_WRITABLE | MEDIA_BLANK : MEDIA_HOLDS_DATA);
         if (!blank) {
             EXPECT_EQ(drive.MediumNote(), "This disc holds " + std::string(medium.named) + ".");
         }
@@ -82,7 +62,7 @@ TEST(MediumContent, EveryKindOfContentIsNamedAndNothingIsWrittenWithoutTheAnswer
         }
         EXPECT_EQ(recorded.code(), Status::Code::Unavailable);
         EXPECT_NE(recorded.message().find(medium.named), std::string::npos) << recorded.message();
-        EXPECT_EQ(Contents(file), before) << "not a byte is written without the user's answer";
+        EXPECT_EQ(ReadWholeFile(file), before) << "not a byte is written without the user's answer";
     }
 }
 
